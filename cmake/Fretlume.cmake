@@ -1,0 +1,64 @@
+# Shared build rules: warnings, sanitizers and the two editions.
+#
+# Every library whose behaviour differs between the editions is built twice:
+# NAME for the current edition and NAME_classic for the earlier one. The
+# edition itself is chosen by one compile definition, read in edition/Edition.h.
+
+if(FRETLUME_SANITIZE)
+  add_compile_options(-fsanitize=${FRETLUME_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${FRETLUME_SANITIZE})
+  if(FRETLUME_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+function(fretlume_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+  if(FRETLUME_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# fretlume_edition_library(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [PUBLIC_OPTIONS ...])
+#   EDITION_LIBS are our own edition libraries: NAME links lib, NAME_classic links lib_classic.
+#   LIBS are linked to both as they are.
+function(fretlume_edition_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EDITION_LIBS;OPTIONS" ${ARGN})
+  foreach(suffix "" "_classic")
+    set(t ${name}${suffix})
+    add_library(${t} STATIC ${ARG_SOURCES})
+    target_include_directories(${t} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${t} PUBLIC fretlume_edition${suffix} ${ARG_LIBS})
+    foreach(lib ${ARG_EDITION_LIBS})
+      target_link_libraries(${t} PUBLIC ${lib}${suffix})
+    endforeach()
+    if(ARG_OPTIONS)
+      target_compile_options(${t} PRIVATE ${ARG_OPTIONS})
+    endif()
+    fretlume_warnings(${t})
+  endforeach()
+endfunction()
+
+# fretlume_edition_test(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [LABELS ...])
+#   Builds the same test sources once per edition; test names get the prefix
+#   "current." or "classic." so one table-driven test covers both.
+function(fretlume_edition_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EDITION_LIBS;LABELS;ENV" ${ARGN})
+  foreach(suffix "" "_classic")
+    set(t ${name}${suffix})
+    if(suffix STREQUAL "")
+      set(prefix "current.")
+    else()
+      set(prefix "classic.")
+    endif()
+    add_executable(${t} ${ARG_SOURCES})
+    target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${t} PRIVATE fretlume_edition${suffix} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    foreach(lib ${ARG_EDITION_LIBS})
+      target_link_libraries(${t} PRIVATE ${lib}${suffix})
+    endforeach()
+    fretlume_warnings(${t})
+    gtest_discover_tests(${t} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "unit;${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+  endforeach()
+endfunction()

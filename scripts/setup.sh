@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Fretlume needs, and only those missing.
+#
+#   scripts/setup.sh          what building and running the programs needs
+#   scripts/setup.sh --test   also what the test suite needs (a private X
+#                             server, a PulseAudio daemon, sox, screenshots)
+#
+# The test set-up installs the pulseaudio package, which replaces
+# pipewire-pulse on desktops that use PipeWire: run it on a build or test
+# machine, not on the desktop you play on.
+set -euo pipefail
+
+build_packages=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev librtaudio-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  fonts-dejavu-core
+)
+test_packages=(
+  xvfb x11-utils xdotool imagemagick
+  pulseaudio pulseaudio-utils sox
+)
+
+packages=("${build_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing and runs the whole test suite, each flavour in a
+# fresh build folder:
+#   release  - every test, the end-to-end tests on a private X server and
+#              PulseAudio daemon included
+#   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
+#   tsan     - ThreadSanitizer: the unit tests
+# Warnings are errors here.
+#   scripts/test.sh [release|asan|tsan ...]   (default: all three)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/setup.sh" --test
+
+flavours=("$@")
+((${#flavours[@]})) || flavours=(release asan tsan)
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+root="$here/build/test"
+mkdir -p "$root"
+status=0
+for flavour in "${flavours[@]}"; do
+  dir="$root/$flavour"
+  rm -rf "$dir"
+  labels=()
+  case "$flavour" in
+    release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
+    asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
+    tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L unit -LE qt) ;;
+    *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+  esac
+  echo "=== $flavour: build"
+  "$here/scripts/build.sh" "$dir" -DFRETLUME_WERROR=ON "${opts[@]}"
+  echo "=== $flavour: test"
+  if ! (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" "${labels[@]}"); then
+    status=1
+  fi
+done
+exit $status
