@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Signals.h"
+#include "edition/Edition.h"
 
 using testsig::bits;
 using testsig::N;
@@ -183,6 +184,35 @@ TEST(Transform, MatchesDirectDftOnRandomBlock) {
         ASSERT_NEAR(a->realPart[b], re, kTolerance) << "bin " << b;
         ASSERT_NEAR(a->imagPart[b], im, kTolerance) << "bin " << b;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The spectrum of a fixed block, hashed bit for bit. The expected values were
+// taken from a Release build; every build type and sanitizer build must give
+// exactly the same bits, in each edition.
+uint64_t spectrumHash(const SampleAnalyzer& a) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < N; ++i) {
+        for (const uint32_t w : {bits(a.realPart[i]), bits(a.imagPart[i])}) {
+            h = (h ^ w) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+TEST(Transform, SameBitsInEveryBuild) {
+    auto a = testsig::freshAnalyzer();
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    auto block = testsig::sine(0.4, 196.0);
+    for (auto& s : block) s += noise(rng);
+    a->InitBuffers(block.data(), N);
+    a->FFTransform();
+    const uint64_t expected = edition::kClassic ? 0x9834f07d0fa3976dull : 0x43aa4972e4a34737ull;
+    EXPECT_EQ(spectrumHash(*a), expected) << std::hex << spectrumHash(*a);
 }
 
 }  // namespace
