@@ -1,0 +1,42 @@
+#include "app/ApplicationMain.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/TunerWindow.h"
+#include "app/VelmoraDelegate.h"
+#include "app/toolkit/QtControls.h"
+#include "display/VelmoraTuner.h"
+#include "edition/Edition.h"
+
+int applicationMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(edition::kProgramName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume")));
+
+    // Like the objects of an interface file, these live until the process ends.
+    auto* delegate = new VelmoraDelegate;
+    auto* window = new TunerWindow(delegate);
+    window->setWindowTitle(QString::fromLatin1(edition::kProgramName));
+
+    auto* tuner = new VelmoraTuner;
+    tuner->sharp = new toolkit::QtButton(window->ui.sharpLight);
+    tuner->flat = new toolkit::QtButton(window->ui.flatLight);
+    tuner->displaySlider = new toolkit::QtSlider(window->ui.needle);
+    tuner->keyButton = new toolkit::QtButton(window->ui.noteButton);
+
+    if constexpr (edition::kHasStoreButton) {
+        auto* storeButton = new toolkit::QtButton(window->ui.storeButton);
+        QObject::connect(window->ui.storeButton, &QPushButton::clicked, window,
+                         [tuner, storeButton] { tuner->iphoneBtnPushed(storeButton); });
+    } else {
+        delete window->ui.storeButton;
+        window->ui.storeButton = nullptr;
+    }
+
+    window->show();
+    tuner->awakeFromNib();
+    return QApplication::exec();
+}

@@ -1,0 +1,68 @@
+// The window controller's own operations: start-up, the audio alert and the
+// store button. Its display operations live in display/.
+#include "display/VelmoraTuner.h"
+
+#include <pthread.h>
+
+#include "analysis/AnalysisWorker.h"
+#include "app/toolkit/Alert.h"
+#include "app/toolkit/Controls.h"
+#include "app/toolkit/Dictionary.h"
+#include "app/toolkit/Process.h"
+#include "app/toolkit/Threads.h"
+#include "app/toolkit/Url.h"
+#include "capture/TunerAudioInput.h"
+#include "display/FreqKeyName.h"
+#include "edition/Edition.h"
+
+#ifndef FRETLUME_STORE_URL
+#define FRETLUME_STORE_URL "https://example.org/fretlume/companion"
+#endif
+
+void VelmoraTuner::awakeFromNib() {
+    // 1. The display context; it lives until the process ends.
+    auto* context = new toolkit::Dictionary;
+    // 2. (No release pool: C++ frees temporaries at the end of their scope.)
+    // 3. The one audio input object: empty store, writing allowed, gate closed.
+    auto* audioInput = new VLAudioInput;
+    // 4. The four controls and the note table, complete before the display
+    //    thread starts, so that it reads them with no lock.
+    context->setObject(displaySlider, "slider");
+    context->setObject(keyButton, "keybutton");
+    context->setObject(sharp, "sharp");
+    context->setObject(flat, "flat");
+    context->setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
+    // 5. Every note name is drawn in the bold system font of 48 points.
+    if (auto* button = dynamic_cast<toolkit::Button*>(keyButton)) {
+        button->setFont(toolkit::boldSystemFontOfSize(48.0f));
+    }
+    // 6. The display loop runs as a class operation, on a thread of its own.
+    toolkit::detachNewThread("fl-display", [context] { VelmoraTuner::FL_UPDATE_VL_DISPLAY(context); });
+    // 7. Audio input; on failure the alert ends the program.
+    if (audioInput->InitAudio() != 0) {
+        catchAudioError();
+    }
+    // 8. The analysis worker, on the same object. Its handle is kept only to
+    //    name the thread; it is never joined.
+    pthread_t worker;
+    if (pthread_create(&worker, nullptr, FL_UPDATE_STAT_DATA, audioInput) == 0) {
+        pthread_setname_np(worker, "fl-analysis");
+    }
+    // 9. Nothing to release: the context, the note table and the audio input
+    //    object stay for the life of the process.
+}
+
+void VelmoraTuner::catchAudioError() {
+    toolkit::runAlertPanel("Audio Initlization Error",
+                           "An error occured during audio initilization.\n\n"
+                           "Please make sure your default audio input device is set to 44.1 Khz.",
+                           "Quit");
+    toolkit::exitProcess(-1);
+}
+
+#if !FRETLUME_CLASSIC
+void VelmoraTuner::iphoneBtnPushed(toolkit::Object* /*sender*/) {
+    // The result is ignored: nothing is shown or logged if no browser opens.
+    toolkit::openURL(FRETLUME_STORE_URL);
+}
+#endif
