@@ -19,6 +19,7 @@ build_packages=(
 test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
+  tesseract-ocr tesseract-ocr-eng
 )
 
 packages=("${build_packages[@]}")

@@ -1,0 +1,69 @@
+# A private X server for end-to-end tests, and ways to look at what it shows.
+# Source this file; call x_env_start, and x_env_stop (or let the caller's
+# trap do it). Only the processes started here are ended here.
+#
+#   x_env_start                 starts Xvfb on a free display, exports DISPLAY
+#   x_env_stop                  ends that Xvfb
+#   x_wait_window NAME [SECS]   prints the id of the first window titled NAME
+#   x_screenshot FILE [WIN]     PNG of the whole screen, or of window WIN
+#   x_colours FILE              number of distinct colours in an image
+#   x_ocr FILE                  the text tesseract reads in an image
+
+x_env_start() {
+  command -v Xvfb >/dev/null || { echo "x-env: Xvfb is not installed" >&2; return 1; }
+  X_ENV_DIR=$(mktemp -d /tmp/fretlume-x.XXXXXX)
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 \
+    3>"$X_ENV_DIR/display" >"$X_ENV_DIR/xvfb.log" 2>&1 &
+  X_ENV_PID=$!
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if [[ -s "$X_ENV_DIR/display" ]]; then
+      export DISPLAY=":$(head -n1 "$X_ENV_DIR/display")"
+      return 0
+    fi
+    kill -0 "$X_ENV_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "x-env: Xvfb did not start:" >&2
+  cat "$X_ENV_DIR/xvfb.log" >&2
+  return 1
+}
+
+x_env_stop() {
+  if [[ -n "${X_ENV_PID:-}" ]]; then
+    kill "$X_ENV_PID" 2>/dev/null
+    wait "$X_ENV_PID" 2>/dev/null
+    X_ENV_PID=
+  fi
+  [[ -n "${X_ENV_DIR:-}" ]] && rm -rf "$X_ENV_DIR"
+  X_ENV_DIR=
+}
+
+x_wait_window() {
+  local name=$1 secs=${2:-30} id i
+  for ((i = 0; i < secs * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+x_screenshot() {
+  local file=$1 win=${2:-root}
+  import -window "$win" "$file"
+}
+
+x_colours() { identify -format '%k' "$1"; }
+
+x_ocr() {
+  # Upscaled and greyed, tesseract reads the big bold titles reliably.
+  local tmp
+  tmp=$(mktemp /tmp/fretlume-ocr.XXXXXX.png)
+  convert "$1" -colorspace Gray -resize 200% "$tmp"
+  tesseract "$tmp" stdout --psm 11 2>/dev/null
+  rm -f "$tmp"
+}

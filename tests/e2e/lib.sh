@@ -1,0 +1,148 @@
+# Shared steps of the end-to-end tests: a private X server, a private
+# PulseAudio daemon whose default source plays a known sound, the program
+# under test with its standard output captured, and screenshots kept as
+# artefacts. Source it from a test script; every process it starts is ended
+# by its EXIT trap, and nothing else is touched.
+set -uo pipefail
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../scripts/e2e/x-env.sh
+source "$E2E_ROOT/scripts/e2e/x-env.sh"
+# shellcheck source=../../scripts/e2e/pulse-env.sh
+source "$E2E_ROOT/scripts/e2e/pulse-env.sh"
+
+E2E_NAME=$(basename "$0" .sh)
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-${PWD}/e2e-artifacts}/$E2E_NAME
+rm -rf "$E2E_ARTIFACTS"
+mkdir -p "$E2E_ARTIFACTS"
+E2E_APP_PID=
+
+e2e_fail() {
+  echo "FAIL ($E2E_NAME): $*" >&2
+  if [[ -n "${E2E_APP_PID:-}" && -s "$E2E_ARTIFACTS/stdout" ]]; then
+    echo "--- last trace lines:" >&2
+    tr -d '\0' <"$E2E_ARTIFACTS/stdout" | tail -n 5 >&2
+  fi
+  exit 1
+}
+
+e2e_cleanup() {
+  if [[ -n "${E2E_APP_PID:-}" ]] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
+    kill -KILL "$E2E_APP_PID" 2>/dev/null
+    wait "$E2E_APP_PID" 2>/dev/null
+  fi
+  pulse_env_stop
+  x_env_stop
+}
+trap e2e_cleanup EXIT
+
+# e2e_start_app PROGRAM [args...]: starts it in the background, its standard
+# output and error kept in the artefacts folder.
+e2e_start_app() {
+  "$@" >"$E2E_ARTIFACTS/stdout" 2>"$E2E_ARTIFACTS/stderr" &
+  E2E_APP_PID=$!
+}
+
+# e2e_wait_exit SECS: waits for the program to end and prints its status.
+e2e_wait_exit() {
+  local secs=$1 i
+  for ((i = 0; i < secs * 10; i++)); do
+    if ! kill -0 "$E2E_APP_PID" 2>/dev/null; then
+      wait "$E2E_APP_PID"
+      echo $?
+      E2E_APP_PID=
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_wait_trace VALUE RUN SECS: waits until the trace shows RUN consecutive
+# lines "slider value = VALUE". Standard output is block-buffered into the
+# file, so lines arrive in bursts; only the bound, not the pace, is timed.
+e2e_wait_trace() {
+  local value=$1 run=$2 secs=$3 i
+  for ((i = 0; i < secs * 5; i++)); do
+    if awk -v want="slider value = $value" -v run="$run" '
+         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
+         END { exit found ? 0 : 1 }' "$E2E_ARTIFACTS/stdout"; then
+      return 0
+    fi
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for the trace to show $value"
+    sleep 0.2
+  done
+  return 1
+}
+
+# e2e_trace_malformed: prints any standard output line that is not a trace line.
+e2e_trace_malformed() { grep -v -E '^slider value = -?[0-9]+$' "$E2E_ARTIFACTS/stdout" || true; }
+
+# e2e_shot NAME [WIN]: keeps a screenshot as an artefact and prints its path.
+e2e_shot() {
+  local file="$E2E_ARTIFACTS/$1.png"
+  x_screenshot "$file" "${2:-root}" || e2e_fail "screenshot $1 failed"
+  echo "$file"
+}
+
+# e2e_thread_names: the names of the program's threads, one a line.
+e2e_thread_names() { cat /proc/"$E2E_APP_PID"/task/*/comm 2>/dev/null; }
+
+# e2e_trace_lines: how many lines the trace has so far.
+e2e_trace_lines() { wc -l <"$E2E_ARTIFACTS/stdout"; }
+
+# e2e_wait_trace_from FROM VALUE RUN SECS: as e2e_wait_trace, counting only
+# lines after line FROM.
+e2e_wait_trace_from() {
+  local from=$1 value=$2 run=$3 secs=$4 i
+  for ((i = 0; i < secs * 5; i++)); do
+    if tail -n +"$((from + 1))" "$E2E_ARTIFACTS/stdout" | awk -v want="slider value = $value" -v run="$run" '
+         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
+         END { exit found ? 0 : 1 }'; then
+      return 0
+    fi
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for the trace to show $value"
+    sleep 0.2
+  done
+  return 1
+}
+
+# e2e_lit_light FILE: which of the three lights is lit in a screenshot of the
+# tuner window: "flat", "note" or "sharp" (the one with the most lit-amber
+# pixels in its third of the top row), or "none".
+e2e_lit_light() {
+  local file=$1 w h third part best=none most=50 count
+  w=$(identify -format '%w' "$file")
+  h=$(identify -format '%h' "$file")
+  third=$((w / 4))
+  for part in flat note sharp; do
+    case $part in
+      flat) geometry="${third}x$((h / 2))+0+0" ;;
+      note) geometry="$((w - 2 * third))x$((h / 2))+${third}+0" ;;
+      sharp) geometry="${third}x$((h / 2))+$((w - third))+0" ;;
+    esac
+    count=$(convert "$file" -crop "$geometry" +repage -fuzz 6% -fill white -opaque '#ffc107' \
+      -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:)
+    if ((count > most)); then
+      most=$count
+      best=$part
+    fi
+  done
+  echo "$best"
+}
+
+# e2e_window_text WIN NAME: OCR of a screenshot of window WIN, kept as NAME.png.
+e2e_window_text() {
+  local shot
+  shot=$(e2e_shot "$2" "$1")
+  x_ocr "$shot" | tee "$E2E_ARTIFACTS/$2.txt"
+}
+
+# e2e_press WIN KEYS...: gives WIN the keyboard focus and presses KEYS
+# (there is no window manager to do either).
+e2e_press() {
+  local win=$1
+  shift
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  xdotool key --clearmodifiers "$@"
+}

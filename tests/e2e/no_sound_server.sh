@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# No sound server to reach: the alert with its exact texts, and pressing
+# "Quit" ends the program with status 255; the analysis worker never ran.
+#   no_sound_server.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+app=$1
+
+x_env_start || e2e_fail "no X server"
+# A server address where nothing listens, and no daemon may be spawned.
+export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/nothing-here
+printf 'autospawn = no\n' >"$XDG_RUNTIME_DIR/client.conf"
+export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
+
+e2e_start_app "$app"
+alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert titled \"Audio Initlization Error\""
+sleep 0.5
+text=$(e2e_window_text "$alert" alert)
+for words in "An error occured during audio initilization." "Please make sure your default audio input device is set to 44.1 Khz." "Quit"; do
+  # OCR is close but not exact on small text: compare letters only.
+  want=$(tr -cd '[:alnum:]' <<<"$words")
+  got=$(tr -cd '[:alnum:]' <<<"$text")
+  [[ $got == *"$want"* ]] || e2e_fail "the alert does not read \"$words\" (read: $text)"
+done
+# The worker is started only after audio has started.
+e2e_thread_names | grep -qx fl-analysis && e2e_fail "an analysis worker is running"
+e2e_thread_names | grep -qx fl-display || e2e_fail "the display thread should keep running under the alert"
+
+e2e_press "$alert" Return
+status=$(e2e_wait_exit 20) || e2e_fail "the program did not end after Quit"
+[[ $status == 255 ]] || e2e_fail "exit status $status after Quit, expected 255"
+echo "PASS no_sound_server"
