@@ -5,10 +5,11 @@
 
 #include <unistd.h>
 
-#include <ostream>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
