@@ -1,0 +1,153 @@
+#include "capture/TunerAudioInput.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Never flushed and never ended with a line break: the next output simply
+// continues the same line.
+void printAudioError(const char* operation, OSStatus status, int32_t line) {
+    std::printf("CoreAudio Error %s %d line %d", operation, static_cast<int>(status), static_cast<int>(line));
+}
+
+int32_t failInitAudio(OSStatus status, int32_t line) {
+    printAudioError("InitAudio", status, line);
+    return -1;
+}
+
+// One zeroed one-channel block of `frames` floats. The allocation is not
+// examined: a block that could not be had makes every render fail.
+void setUpEntry(AudioBuffer& entry, uint32_t frames) {
+    entry.mDataByteSize = frames * static_cast<uint32_t>(sizeof(float));
+    entry.mNumberChannels = 1;
+    entry.mData = std::calloc(frames, sizeof(float));
+}
+
+}  // namespace
+
+int32_t VLAudioInput::InitAudio() {
+    const edition::AudioErrorLines& lines = edition::kAudioErrorLines;
+
+    ComponentDescription description{};
+    description.componentType = kAudioUnitType_Output;
+    description.componentSubType = kAudioUnitSubType_HALOutput;
+    description.componentManufacturer = kAudioUnitManufacturer_Apple;
+    description.componentFlags = 0;
+    description.componentFlagsMask = 0;
+    Component component = FindNextComponent(nullptr, &description);
+    if (component == nullptr) {
+        std::exit(-1);
+    }
+    // Not examined: a failed open leaves no unit, and step 1 reports it.
+    OpenAComponent(component, &audioUnit);
+
+    // 1. Record from the input side.
+    uint32_t enableIO = 1;
+    OSStatus status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Input, 1,
+                                           &enableIO, sizeof(enableIO));
+    if (status != noErr) {
+        return failInitAudio(status, lines.enableInput);
+    }
+
+    // 2. Play nothing.
+    enableIO = 0;
+    status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output, 0, &enableIO,
+                                  sizeof(enableIO));
+    if (status != noErr) {
+        return failInitAudio(status, lines.disableOutput);
+    }
+
+    // 3. The device the user chose as default input.
+    AudioDeviceID inputDevice = 0;
+    uint32_t size = sizeof(inputDevice);
+    status = AudioHardwareGetProperty(kAudioHardwarePropertyDefaultInputDevice, &size, &inputDevice);
+    if (status != noErr) {
+        return failInitAudio(status, lines.defaultDevice);
+    }
+
+    // 4. Record from it.
+    status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_CurrentDevice, kAudioUnitScope_Global, 0,
+                                  &inputDevice, sizeof(inputDevice));
+    if (status != noErr) {
+        return failInitAudio(status, lines.currentDevice);
+    }
+
+    // Both descriptions start all zero.
+    AudioStreamBasicDescription deviceFormat{};
+    AudioStreamBasicDescription desiredFormat{};
+
+    // 5. The device side's format; only its rate is used.
+    size = sizeof(deviceFormat);
+    status = AudioUnitGetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1, &deviceFormat,
+                                  &size);
+    if (status != noErr) {
+        return failInitAudio(status, lines.getFormat);
+    }
+
+    // 6. The client side at the device's rate, nothing else said.
+    desiredFormat.mSampleRate = deviceFormat.mSampleRate;
+    status = AudioUnitSetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1,
+                                  &desiredFormat, sizeof(desiredFormat));
+    if (status != noErr) {
+        return failInitAudio(status, lines.setFormat);
+    }
+
+    // 7. Blocks arrive in AudioInputProc, with this object as its context.
+    AURenderCallbackStruct input{};
+    input.inputProc = AudioInputProc;
+    input.inputProcRefCon = this;
+    status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_SetInputCallback, kAudioUnitScope_Global, 1,
+                                  &input, sizeof(input));
+    if (status != noErr) {
+        return failInitAudio(status, lines.setCallback);
+    }
+
+    // 8. Frames per block: no block brings more.
+    uint32_t frames = 0;
+    size = sizeof(frames);
+    status = AudioUnitGetProperty(audioUnit, kAudioDevicePropertyBufferFrameSize, kAudioUnitScope_Global, 0, &frames,
+                                  &size);
+    if (status != noErr) {
+        return failInitAudio(status, lines.bufferFrames);
+    }
+
+    // 9. Two one-channel blocks, complete before the first callback can come.
+    bufferList.mNumberBuffers = 2;
+    setUpEntry(bufferList.mBuffers[0], frames);
+    setUpEntry(bufferList.mBuffers[1], frames);
+
+    // 10.
+    status = AudioUnitInitialize(audioUnit);
+    if (status != noErr) {
+        return failInitAudio(status, lines.initialize);
+    }
+
+    // 11. Callbacks may begin before this returns.
+    status = AudioOutputUnitStart(audioUnit);
+    if (status != noErr) {
+        return failInitAudio(status, lines.start);
+    }
+    return 0;
+}
+
+OSStatus VLAudioInput::AudioInputProc(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
+                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber,
+                                      uint32_t inNumberFrames, AudioBufferList* /*ioData*/) {
+    // 1.
+    auto* input = static_cast<VLAudioInput*>(inRefCon);
+
+    // 2. Every block is rendered, also those that are then dropped.
+    const OSStatus status = AudioUnitRender(input->audioUnit, ioActionFlags, inTimeStamp, inBusNumber,
+                                            inNumberFrames, &input->bufferList);
+
+    // 3.
+    if (status != noErr) {
+        printAudioError("AudioInputProc", status, edition::kAudioErrorLines.render);
+        return -1;
+    }
+
+    // 4. to 6. Drop while not writable, append while it fits, else hand off.
+    capture::captureBlock(*input, static_cast<const float*>(input->bufferList.mBuffers[0].mData), inNumberFrames);
+    return 0;
+}

@@ -1,0 +1,200 @@
+# A private PulseAudio sound server for tests. Source this file from bash.
+#
+#   pulse_env_start [--rate HZ] [--channels N]
+#       Starts a daemon of this shell's own (user mode, private start-up
+#       script, its own 0700 runtime folder) with one null sink whose monitor
+#       is the default source; the sink runs at HZ (44100) with N (2)
+#       channels. Exports XDG_RUNTIME_DIR, PULSE_SERVER and PULSE_CLIENTCONFIG,
+#       so every client started from this shell talks to it and to nothing
+#       else. A silent keep-alive stays connected until the end: an idle null
+#       sink renders seconds ahead and starves a recorder that joins later.
+#   pulse_env_feed SOX_EFFECTS...
+#       Plays what `sox -n ... - SOX_EFFECTS...` makes into the sink, in place
+#       of what was playing: `pulse_env_feed synth 600 sine 441 gain -6`, or
+#       `pulse_env_feed synth 3 pluck E2`. Returns once the server plays it.
+#   pulse_env_quiet
+#       Stops the tone; the keep-alive goes on.
+#   pulse_env_stop
+#       Ends everything pulse_env_start started and removes its folder. Runs by
+#       itself when the shell exits (chained before any EXIT trap already set).
+#
+# Variables: PULSE_ENV_DIR (the runtime folder, with the daemon's log in
+# daemon.log), PULSE_ENV_SINK, PULSE_ENV_RATE, PULSE_ENV_CHANNELS.
+# Needs pulseaudio, pulseaudio-utils (pactl, pacat) and sox.
+
+PULSE_ENV_SINK=fretlume_sink
+PULSE_ENV_DIR=
+PULSE_ENV_RATE=
+PULSE_ENV_CHANNELS=
+_pulse_env_daemon_pid=
+_pulse_env_keepalive_pid=
+_pulse_env_tone_pids=()
+_pulse_env_tone_serial=0
+
+# Waits (up to about 10 s) until "$@" succeeds.
+_pulse_env_wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if "$@" >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+_pulse_env_fail() {
+  echo "pulse-env: $*" >&2
+  if [[ -n $PULSE_ENV_DIR && -f $PULSE_ENV_DIR/daemon.log ]]; then
+    sed 's/^/pulse-env: daemon: /' "$PULSE_ENV_DIR/daemon.log" >&2
+  fi
+  pulse_env_stop
+  return 1
+}
+
+# True once a client named $1 plays into the server.
+_pulse_env_playing() {
+  pactl list sink-inputs 2>/dev/null | grep -qF "application.name = \"$1\""
+}
+
+_pulse_env_alive() {
+  local pid
+  for pid in "$@"; do
+    kill -0 "$pid" 2>/dev/null && return 0
+  done
+  return 1
+}
+
+# Ends the given processes (our own children only, by pid) and reaps them;
+# what has not ended a few seconds after SIGTERM gets SIGKILL.
+_pulse_env_end() {
+  local pid i
+  for pid in "$@"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for ((i = 0; i < 100; i++)); do
+    _pulse_env_alive "$@" || break
+    sleep 0.05
+  done
+  for pid in "$@"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+_pulse_env_chain_exit_trap() {
+  local current=""
+  if [[ -n $(trap -p EXIT) ]]; then
+    eval "set -- $(trap -p EXIT)"
+    current=$3
+  fi
+  case "$current" in
+    *pulse_env_stop*) ;;
+    *) trap "pulse_env_stop${current:+; $current}" EXIT ;;
+  esac
+  # A signal ends the shell through its EXIT trap.
+  [[ -n $(trap -p INT) ]] || trap 'exit 130' INT
+  [[ -n $(trap -p TERM) ]] || trap 'exit 143' TERM
+  [[ -n $(trap -p HUP) ]] || trap 'exit 129' HUP
+}
+
+pulse_env_start() {
+  local rate=44100 channels=2
+  while (($#)); do
+    case "$1" in
+      --rate) rate=$2; shift 2 ;;
+      --channels) channels=$2; shift 2 ;;
+      *) echo "pulse_env_start: unknown option $1" >&2; return 2 ;;
+    esac
+  done
+  if [[ -n $_pulse_env_daemon_pid ]]; then
+    echo "pulse_env_start: already started" >&2
+    return 1
+  fi
+  local tool
+  for tool in pulseaudio pactl pacat sox; do
+    command -v "$tool" >/dev/null || { echo "pulse-env: $tool is not installed" >&2; return 1; }
+  done
+
+  PULSE_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/fretlume-pulse.XXXXXX") || return 1
+  chmod 0700 "$PULSE_ENV_DIR"
+  mkdir -m 0700 "$PULSE_ENV_DIR/pulse"
+  PULSE_ENV_RATE=$rate
+  PULSE_ENV_CHANNELS=$channels
+  _pulse_env_chain_exit_trap
+
+  export XDG_RUNTIME_DIR=$PULSE_ENV_DIR
+  export PULSE_SERVER=unix:$PULSE_ENV_DIR/pulse/native
+  # Clients must never start a daemon of their own when ours is gone.
+  printf 'autospawn = no\n' >"$PULSE_ENV_DIR/client.conf"
+  export PULSE_CLIENTCONFIG=$PULSE_ENV_DIR/client.conf
+
+  # The sink starts suspended; it is resumed once the keep-alive is connected.
+  cat >"$PULSE_ENV_DIR/default.pa" <<EOF
+load-module module-native-protocol-unix socket=$PULSE_ENV_DIR/pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=$PULSE_ENV_SINK rate=$rate channels=$channels format=float32le sink_properties=device.description=Fretlume-test-sink
+set-default-sink $PULSE_ENV_SINK
+set-default-source $PULSE_ENV_SINK.monitor
+suspend-sink $PULSE_ENV_SINK 1
+EOF
+  # Root and D-Bus warnings in the log are harmless; without shared memory
+  # there are no memfd errors. HOME keeps the daemon's cookie and state here.
+  HOME=$PULSE_ENV_DIR pulseaudio -n -F "$PULSE_ENV_DIR/default.pa" --daemonize=no --exit-idle-time=-1 \
+    --disable-shm=yes >"$PULSE_ENV_DIR/daemon.log" 2>&1 &
+  _pulse_env_daemon_pid=$!
+  _pulse_env_wait_for pactl info || { _pulse_env_fail "the daemon did not start"; return 1; }
+
+  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$rate" \
+    --channels=1 --client-name=fretlume-keepalive </dev/zero 2>>"$PULSE_ENV_DIR/feeder.log" &
+  _pulse_env_keepalive_pid=$!
+  _pulse_env_wait_for _pulse_env_playing fretlume-keepalive || { _pulse_env_fail "the keep-alive did not connect"; return 1; }
+  pactl suspend-sink "$PULSE_ENV_SINK" 0 || { _pulse_env_fail "the sink did not resume"; return 1; }
+}
+
+pulse_env_feed() {
+  if [[ -z $_pulse_env_daemon_pid ]]; then
+    echo "pulse_env_feed: no daemon; call pulse_env_start first" >&2
+    return 1
+  fi
+  pulse_env_quiet
+  _pulse_env_tone_serial=$((_pulse_env_tone_serial + 1))
+  local name=fretlume-tone-$_pulse_env_tone_serial
+  local fifo=$PULSE_ENV_DIR/$name
+  mkfifo "$fifo"
+  sox -q -n -t raw -e floating-point -b 32 -c 1 -r "$PULSE_ENV_RATE" - "$@" >"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
+  _pulse_env_tone_pids=($!)
+  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$PULSE_ENV_RATE" \
+    --channels=1 --client-name="$name" <"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
+  _pulse_env_tone_pids+=($!)
+  _pulse_env_wait_for _pulse_env_playing "$name" || {
+    echo "pulse_env_feed: the tone did not connect" >&2
+    cat "$PULSE_ENV_DIR/feeder.log" >&2
+    return 1
+  }
+}
+
+pulse_env_quiet() {
+  if ((${#_pulse_env_tone_pids[@]})); then
+    _pulse_env_end "${_pulse_env_tone_pids[@]}"
+    _pulse_env_tone_pids=()
+  fi
+  if [[ -n $PULSE_ENV_DIR ]]; then
+    rm -f "$PULSE_ENV_DIR"/fretlume-tone-* 2>/dev/null || true
+  fi
+}
+
+pulse_env_stop() {
+  pulse_env_quiet
+  if [[ -n $_pulse_env_keepalive_pid ]]; then
+    _pulse_env_end "$_pulse_env_keepalive_pid"
+    _pulse_env_keepalive_pid=
+  fi
+  if [[ -n $_pulse_env_daemon_pid ]]; then
+    _pulse_env_end "$_pulse_env_daemon_pid"
+    _pulse_env_daemon_pid=
+  fi
+  if [[ -n $PULSE_ENV_DIR && -d $PULSE_ENV_DIR ]]; then
+    rm -rf "$PULSE_ENV_DIR"
+  fi
+  PULSE_ENV_DIR=
+}

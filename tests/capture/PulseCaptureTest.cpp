@@ -1,0 +1,131 @@
+// Live capture through the RtAudio unit from a real sound server.
+//
+// Run by pulse_capture.sh, which starts a private PulseAudio daemon whose
+// default source plays a steady tone and tells this program what to expect:
+//   FRETLUME_TEST_TONE_HZ          the tone's frequency
+//   FRETLUME_TEST_SOURCE_CHANNELS  the source's channel count (1 or 2)
+// Whatever rate the source runs at, the store must hold the tone sampled at
+// 44100 Hz.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/TunerAudioInput.h"
+#include "capture/unit/RtAudioUnit.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+constexpr double kAssumedRate = 44100.0;
+// A stream at 48000 Hz taken for 44100 Hz would put a 441 Hz tone at 405 Hz.
+constexpr double kFrequencyToleranceHz = 1.0;
+// The feeder plays at -6 dB: a peak of 0.501 of full scale.
+constexpr float kPeakLow = 0.40f;
+constexpr float kPeakHigh = 0.60f;
+constexpr auto kStoreWait = std::chrono::seconds(30);
+
+double envNumber(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atof(value) : 0.0;
+}
+
+// Frequency from the upward zero crossings, each placed between its two
+// samples by linear interpolation; 0 with fewer than two crossings.
+double zeroCrossingFrequency(const float* samples, int32_t count, double rate) {
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double at = (i - 1) + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
+            if (crossings == 0) {
+                first = at;
+            }
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : rate * (crossings - 1) / (last - first);
+}
+
+// Waits at most kStoreWait for a handed-off store, then passes the gate.
+bool waitForStore(VLAudioInput& input) {
+    const auto deadline = std::chrono::steady_clock::now() + kStoreWait;
+    while (!input.gate.isOpen()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    input.Synchronize();
+    return true;
+}
+
+float peakOf(const float* samples, int32_t count) {
+    float peak = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    return peak;
+}
+
+TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
+    const double toneHz = envNumber("FRETLUME_TEST_TONE_HZ");
+    const int channels = static_cast<int>(envNumber("FRETLUME_TEST_SOURCE_CHANNELS"));
+    ASSERT_GT(toneHz, 0.0) << "run through pulse_capture.sh";
+    ASSERT_TRUE(channels == 1 || channels == 2);
+
+    // Lives until the process ends, as the program's does.
+    static VLAudioInput* const input = new VLAudioInput;
+    CaptureStdout();
+    const int32_t result = input->InitAudio();
+    const std::string printed = GetCapturedStdout();
+    ASSERT_EQ(result, 0) << printed;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(rtaudio_unit::apiName(input->audioUnit), "pulse");
+    const auto frames = static_cast<int32_t>(input->bufferList.mBuffers[0].mDataByteSize / sizeof(float));
+    ASSERT_GT(frames, 0);
+
+    // The first store starts before the tone reaches the recorder (the
+    // library's first block is silent); hand it back unexamined.
+    ASSERT_TRUE(waitForStore(*input)) << "no store within " << kStoreWait.count() << " s";
+    input->ReInit();
+    input->SetWriteOkay();
+    ASSERT_TRUE(waitForStore(*input)) << "no second store within " << kStoreWait.count() << " s";
+
+    const int32_t count = input->NumberofSamples();
+    const float* store = input->AudioBuffer();
+    EXPECT_GT(count, capture::kStoreSamples - frames);
+    EXPECT_NEAR(zeroCrossingFrequency(store, count, kAssumedRate), toneHz, kFrequencyToleranceHz);
+    const float peak = peakOf(store, count);
+    EXPECT_GT(peak, kPeakLow);
+    EXPECT_LT(peak, kPeakHigh);
+
+    // Stopped, the unit leaves the last block in both entries.
+    ASSERT_EQ(AudioOutputUnitStop(input->audioUnit), noErr);
+    const auto* first = static_cast<const float*>(input->bufferList.mBuffers[0].mData);
+    const auto* second = static_cast<const float*>(input->bufferList.mBuffers[1].mData);
+    if (channels == 2) {
+        // The server plays the mono tone on both channels.
+        EXPECT_GT(peakOf(second, frames), kPeakLow);
+        float largestDifference = 0.0f;
+        for (int32_t i = 0; i < frames; ++i) {
+            largestDifference = std::max(largestDifference, std::fabs(first[i] - second[i]));
+        }
+        EXPECT_LT(largestDifference, 1e-6f);
+    } else {
+        // A one-channel source has no second channel: its entry is silence.
+        EXPECT_GT(peakOf(first, frames), kPeakLow);
+        EXPECT_EQ(peakOf(second, frames), 0.0f);
+    }
+}
+
+}  // namespace
