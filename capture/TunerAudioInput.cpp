@@ -37,7 +37,10 @@ int32_t VLAudioInput::InitAudio() {
     description.componentFlagsMask = 0;
     Component component = FindNextComponent(nullptr, &description);
     if (component == nullptr) {
-        std::exit(-1);
+        // The display thread is already running: end at once rather than run
+        // static destructors under it. Standard output is flushed as exit would.
+        std::fflush(stdout);
+        std::_Exit(-1);
     }
     // Not examined: a failed open leaves no unit, and step 1 reports it.
     OpenAComponent(component, &audioUnit);
