@@ -43,12 +43,12 @@ struct RecordingContext {
     }
 };
 
-// Never freed: the note table inside refers to entries that must stay valid,
-// and a context reachable from here is not a leak.
+// Never freed, as in the program: the list itself is never destroyed, so
+// everything made here stays reachable (and is no leak) until the very end.
 inline RecordingContext& newRecordingContext(bool logLookups = false) {
-    static std::vector<std::unique_ptr<RecordingContext>> kept;
-    kept.push_back(std::make_unique<RecordingContext>(logLookups));
-    return *kept.back();
+    static auto* const kept = new std::vector<RecordingContext*>;
+    kept->push_back(new RecordingContext(logLookups));
+    return *kept->back();
 }
 
 }  // namespace testdisplay

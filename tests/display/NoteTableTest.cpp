@@ -10,11 +10,12 @@
 
 namespace {
 
-std::vector<toolkit::Dictionary*> keptTables;  // never freed, as in the program
-
+// Never freed, as in the program; the list is never destroyed either, so the
+// tables stay reachable to the end.
 toolkit::Dictionary* newTable() {
-    keptTables.push_back(FreqKeyName::FL_GET_TONAL_FREQUENCES());
-    return keptTables.back();
+    static auto* const kept = new std::vector<toolkit::Dictionary*>;
+    kept->push_back(FreqKeyName::FL_GET_TONAL_FREQUENCES());
+    return kept->back();
 }
 
 struct Row {

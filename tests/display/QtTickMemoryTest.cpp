@@ -27,7 +27,8 @@ Usage usage() {
     return {testmemory::liveBytes(), static_cast<int64_t>(mallinfo2().uordblks)};
 }
 
-toolkit::Dictionary context;  // never freed, like the note table in it
+// Never destroyed, like the note table in it.
+toolkit::Dictionary& context = *new toolkit::Dictionary;
 
 TEST(QtTickMemory, HundredThousandTicksLeaveMemoryFlat) {
     QWidget window;

@@ -28,7 +28,8 @@ struct CountingSlider final : toolkit::Slider {
 
 CountingButton keybutton, sharp, flat;
 CountingSlider slider;
-toolkit::Dictionary context;  // never freed, like the note table in it
+// Never destroyed, like the note table in it.
+toolkit::Dictionary& context = *new toolkit::Dictionary;
 
 TEST(TickMemory, HundredThousandTicksAllocateNothing) {
     context.setObject(&slider, "slider");
