@@ -58,7 +58,26 @@ function(fretlume_edition_test name)
       target_link_libraries(${t} PRIVATE ${lib}${suffix})
     endforeach()
     fretlume_warnings(${t})
-    gtest_discover_tests(${t} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "unit;${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+    fretlume_discover_tests(${t} ${prefix} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
   endforeach()
+endfunction()
+
+# fretlume_discover_tests(TARGET PREFIX [LABELS ...] [ENV ...])
+#   Registers the gtest binary's tests with CTest, each labelled "unit" plus
+#   LABELS. gtest_discover_tests flattens list values given in PROPERTIES
+#   (LABELS "unit;qt" would set the label "unit" alone), so the list-valued
+#   properties are set by a script CTest includes after the discovered tests.
+function(fretlume_discover_tests target prefix)
+  cmake_parse_arguments(ARG "" "" "LABELS;ENV" ${ARGN})
+  gtest_discover_tests(${target} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT 60
+    TEST_LIST ${target}_TESTS PROPERTIES TIMEOUT 300)
+  set(labels unit ${ARG_LABELS})
+  set(script "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS [==[${labels}]==]")
+  if(ARG_ENV)
+    string(APPEND script " ENVIRONMENT [==[${ARG_ENV}]==]")
+  endif()
+  string(APPEND script ")\nendif()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

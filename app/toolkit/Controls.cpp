@@ -1,0 +1,9 @@
+#include "app/toolkit/Controls.h"
+
+namespace toolkit {
+
+Font boldSystemFontOfSize(float points) {
+    return Font{points, true};
+}
+
+}  // namespace toolkit

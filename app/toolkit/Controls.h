@@ -1,0 +1,46 @@
+// The controls the display changes, behind small interfaces.
+//
+// The program uses the Qt implementations (app/toolkit/QtControls.h); tests
+// use the recording fakes (app/toolkit/Recording.h).
+//
+// Threads: every operation may be called from any thread. Implementations
+// that need a particular thread (Qt widgets change only on the UI thread)
+// carry the change over themselves and keep the callers' order. Every call
+// is carried out, also when it asks for the state the control is already in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/toolkit/Object.h"
+
+namespace toolkit {
+
+// A font as the toolkit's callers ask for it: the system font, in a size.
+struct Font {
+    float points = 0.0f;  // typographic points
+    bool bold = false;
+
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+// The bold system font of the given size in points.
+Font boldSystemFontOfSize(float points);
+
+class Button : public Object {
+public:
+    // true: the button shows lit; false: it shows plain.
+    virtual void highlight(bool on) = 0;
+    // Replaces the button's text.
+    virtual void setTitle(const std::string& title) = 0;
+    // The font of the button's text from now on.
+    virtual void setFont(const Font& font) = 0;
+};
+
+class Slider : public Object {
+public:
+    // Moves the slider to `value`; the slider clamps it to its own range.
+    virtual void setIntValue(int32_t value) = 0;
+};
+
+}  // namespace toolkit

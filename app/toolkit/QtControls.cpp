@@ -1,0 +1,99 @@
+#include "app/toolkit/QtControls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMetaObject>
+#include <QPalette>
+#include <QSlider>
+#include <QString>
+#include <QVariant>
+
+namespace toolkit {
+namespace {
+
+// The lit palette for buttons whose palette would otherwise be `natural`:
+// every role of every group set, Button and ButtonText replaced. UI thread only.
+//
+// Styles cache what they draw under the palette's cache key, and a widget
+// gets a new key whenever a partly set palette is resolved against its
+// natural one: toggling a light would then leave a new cached image behind
+// on every change, without bound. A fully set palette is taken over as it
+// is, so each button shares one of these few, and its key stays the same.
+const QPalette& litPalette(const QPalette& natural) {
+    static QHash<qint64, QPalette> byNatural;  // a new entry only when the theme changes
+    auto found = byNatural.constFind(natural.cacheKey());
+    if (found != byNatural.constEnd()) {
+        return *found;
+    }
+    QPalette lit = natural;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            lit.setBrush(g, r, natural.brush(g, r));
+        }
+    }
+    lit.setColor(QPalette::Button, kLitFill);
+    lit.setColor(QPalette::ButtonText, kLitText);
+    return *byNatural.insert(natural.cacheKey(), lit);
+}
+
+// UI thread only.
+void applyHighlight(QAbstractButton* button, bool on) {
+    const QVariant lit = button->property(kLitProperty);
+    if (lit.isValid() && lit.toBool() == on) {
+        return;  // the display re-asserts its lights on every tick
+    }
+    button->setProperty(kLitProperty, on);
+    if (on) {
+        button->setPalette(litPalette(QApplication::palette(button)));
+    } else {
+        // An empty palette resolves to the natural one itself, so the plain
+        // look follows the theme again and keeps the theme's cache key.
+        button->setPalette(QPalette());
+    }
+    // Styles draw a flat button's face only while it is pressed; filling the
+    // background keeps a flat indicator visibly lit as well.
+    button->setAutoFillBackground(on);
+}
+
+}  // namespace
+
+void QtButton::highlight(bool on) {
+    QAbstractButton* const button = button_;
+    QMetaObject::invokeMethod(
+        button, [button, on] { applyHighlight(button, on); }, Qt::QueuedConnection);
+}
+
+void QtButton::setTitle(const std::string& title) {
+    // The text crosses as a std::string: note names fit its inline buffer,
+    // so the calling thread allocates nothing for them.
+    QAbstractButton* const button = button_;
+    QMetaObject::invokeMethod(
+        button, [button, title] { button->setText(QString::fromStdString(title)); },
+        Qt::QueuedConnection);
+}
+
+void QtButton::setFont(const Font& font) {
+    QAbstractButton* const button = button_;
+    QMetaObject::invokeMethod(
+        button,
+        [button, font] {
+            QFont qfont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            qfont.setPointSizeF(static_cast<qreal>(font.points));
+            qfont.setBold(font.bold);
+            button->setFont(qfont);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSlider::setIntValue(int32_t value) {
+    QSlider* const slider = slider_;
+    QMetaObject::invokeMethod(
+        slider, [slider, value] { slider->setValue(value); }, Qt::QueuedConnection);
+}
+
+}  // namespace toolkit

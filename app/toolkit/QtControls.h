@@ -1,0 +1,57 @@
+// The controls on Qt 6 Widgets.
+//
+// Qt widgets may only change on the thread that runs the event loop (the UI
+// thread), while the display thread is the one that calls these controls.
+// So every call is posted to the widget's thread as one queued call
+// (QMetaObject::invokeMethod, Qt::QueuedConnection) and returns at once.
+// Queued calls to objects of one thread are delivered in the order they were
+// posted, so the widgets change in call order, across controls too. The
+// widget must outlive every call made on its control (the program's widgets
+// live until the process ends).
+//
+// A highlighted button shows lit: its face is filled with kLitFill and its
+// text drawn in kLitText, fixed colours that stand apart from light and dark
+// palettes alike and from a pressed button. The widget also carries the
+// dynamic property kLitProperty (true while lit), for style sheets and tests.
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+#include <string>
+
+#include "app/toolkit/Controls.h"
+
+class QAbstractButton;
+class QSlider;
+
+namespace toolkit {
+
+inline constexpr const char* kLitProperty = "lit";
+inline constexpr QColor kLitFill{0xff, 0xc1, 0x07};  // amber
+inline constexpr QColor kLitText{0x00, 0x00, 0x00};
+
+class QtButton final : public Button {
+public:
+    // Create it on any thread; `button` belongs to the UI thread.
+    explicit QtButton(QAbstractButton* button) : button_(button) {}
+    void highlight(bool on) override;
+    void setTitle(const std::string& title) override;
+    void setFont(const Font& font) override;
+    QAbstractButton* widget() const { return button_; }
+
+private:
+    QAbstractButton* button_;
+};
+
+class QtSlider final : public Slider {
+public:
+    explicit QtSlider(QSlider* slider) : slider_(slider) {}
+    // QSlider::setValue clamps to the slider's range.
+    void setIntValue(int32_t value) override;
+    QSlider* widget() const { return slider_; }
+
+private:
+    QSlider* slider_;
+};
+
+}  // namespace toolkit

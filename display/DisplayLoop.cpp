@@ -1,0 +1,89 @@
+#include "display/DisplayLoop.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "analysis/FastFourier.h"
+#include "app/toolkit/Threads.h"
+#include "display/VelmoraTuner.h"
+#include "edition/Edition.h"
+
+namespace display {
+
+DisplayState startDisplay(toolkit::Dictionary* context) {
+    DisplayState state;
+    state.context = context;
+    const auto* notes = static_cast<const toolkit::Dictionary*>(context->objectForKey("notes"));
+    for (toolkit::Object* value : notes->allValues()) {
+        state.entries.push_back(static_cast<const FreqKeyName*>(value));
+    }
+    state.semitoneRatio = powf(2.0f, kSemitoneExponent);
+    return state;
+}
+
+int32_t displayTick(DisplayState& state, std::FILE* trace) {
+    // 1. The latest estimate: one atomic load. Nothing else is published
+    //    through it, so no ordering is needed.
+    const float f =
+        static_cast<float>(sampleAnalyzer.fundamentalFreq.load(std::memory_order_relaxed));
+
+    // 2. The first entry whose window, one semitone either side and both ends
+    //    included, holds f. The windows do not overlap, so the entry order
+    //    does not matter. Bounds truncate; comparisons are in single precision.
+    for (const FreqKeyName* entry : state.entries) {
+        const float note = static_cast<float>(entry->freqHz);
+        const auto upper = static_cast<int32_t>(note * state.semitoneRatio);
+        const auto lower = static_cast<int32_t>(note / state.semitoneRatio);
+        if (!(f >= static_cast<float>(lower) && f <= static_cast<float>(upper))) {
+            continue;
+        }
+        // The distance in hertz is exact in single precision; the cents are
+        // worked out in double and truncated toward zero (-1.84 gives -1).
+        const double q = (static_cast<double>(note) + static_cast<double>(std::fabs(note - f))) /
+                         static_cast<double>(note);
+        if (f > note) {
+            VelmoraTuner::lightButtons(state.context, kModeSharp);
+            state.needleTarget = static_cast<int32_t>(50.0 + 1200.0 * std::log2(q));
+            state.shownName = &entry->keyName;
+        } else if (f < note) {
+            VelmoraTuner::lightButtons(state.context, kModeFlat);
+            state.needleTarget = static_cast<int32_t>(50.0 + -1200.0 * std::log2(q));
+            state.shownName = &entry->keyName;
+        } else {
+            VelmoraTuner::lightButtons(state.context, kModeInTune);
+            state.needleTarget = kNeedleInTune;
+            state.shownName = &entry->keyName;
+            // Shows the name at once, with the needle where it still is.
+            VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+        }
+        break;
+    }
+
+    // 3. The trace, on every tick, matched or not.
+    if constexpr (edition::kWritesTrace) {
+        if (trace != nullptr) {
+            std::fprintf(trace, "slider value = %d\n", state.needleTarget);
+        }
+    }
+
+    // 4. One unit toward the target: the needle's only smoothing.
+    if (state.needleValue != state.needleTarget) {
+        state.needleValue += state.needleValue < state.needleTarget ? 1 : -1;
+        VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+    }
+    return state.needleTarget;
+}
+
+}  // namespace display
+
+void VelmoraTuner::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
+    display::DisplayState state = display::startDisplay(context);
+    // Buffered stdout, never flushed here: the trace is for whoever reads
+    // the program's output, not a log that must survive a crash.
+    std::FILE* const trace = edition::kWritesTrace ? stdout : nullptr;
+    for (;;) {
+        // Late ticks are not made up: each sleep starts from now.
+        toolkit::sleepFor(display::kTickSeconds);
+        display::displayTick(state, trace);
+    }
+}

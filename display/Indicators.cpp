@@ -1,0 +1,40 @@
+#include <cstdint>
+#include <string>
+
+#include "app/toolkit/Controls.h"
+#include "display/VelmoraTuner.h"
+
+namespace {
+
+toolkit::Button* buttonFor(toolkit::Dictionary* context, const char* key) {
+    return static_cast<toolkit::Button*>(context->objectForKey(key));
+}
+
+}  // namespace
+
+void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
+    toolkit::Button* const note = buttonFor(context, "keybutton");
+    toolkit::Button* const sharpLight = buttonFor(context, "sharp");
+    toolkit::Button* const flatLight = buttonFor(context, "flat");
+    if (mode == 1) {
+        note->highlight(false);
+        sharpLight->highlight(true);
+        flatLight->highlight(false);
+    } else if (mode == 2) {
+        sharpLight->highlight(false);
+        flatLight->highlight(false);
+        note->highlight(true);
+    } else if (mode == 0) {
+        note->highlight(false);
+        sharpLight->highlight(false);
+        flatLight->highlight(true);
+    }
+}
+
+void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue,
+                                  const std::string& noteName) {
+    auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey("slider"));
+    toolkit::Button* const note = buttonFor(context, "keybutton");
+    slider->setIntValue(needleValue);
+    note->setTitle(noteName);
+}

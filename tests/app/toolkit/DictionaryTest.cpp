@@ -1,0 +1,77 @@
+// The keyed table, the recording fakes and detached threads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "app/toolkit/Dictionary.h"
+#include "app/toolkit/Recording.h"
+#include "app/toolkit/Threads.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Thing : toolkit::Object {};
+
+TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
+    Thing a, b, c, d;
+    toolkit::Dictionary table;
+    EXPECT_EQ(table.count(), 0u);
+    EXPECT_EQ(table.objectForKey("a"), nullptr);
+    table.setObject(&a, "slider");
+    table.setObject(&b, "keybutton");
+    table.setObject(&c, "sharp");
+    table.setObject(&d, "keybutton");  // same key: new value, old place
+    EXPECT_EQ(table.count(), 3u);
+    EXPECT_THAT(table.allValues(), ElementsAre(&a, &d, &c));
+    EXPECT_THAT(table.allKeys(), ElementsAre("slider", "keybutton", "sharp"));
+    EXPECT_EQ(table.objectForKey("keybutton"), &d);
+    EXPECT_EQ(table.objectForKey("sharp"), &c);
+    EXPECT_EQ(table.objectForKey("Sharp"), nullptr);
+    EXPECT_EQ(table.objectForKey("sharpx"), nullptr);
+    EXPECT_EQ(table.objectForKey(""), nullptr);
+}
+
+TEST(RecordingFakes, ShareOneLogAcrossControls) {
+    toolkit::CallLog log;
+    toolkit::RecordingButton button("keybutton", log);
+    toolkit::RecordingSlider slider("slider", log);
+    toolkit::RecordingDictionary table(log);
+    table.setObject(&slider, "slider");
+    EXPECT_EQ(table.objectForKey("slider"), &slider);
+    button.setFont(toolkit::boldSystemFontOfSize(48.0f));
+    button.highlight(true);
+    slider.setIntValue(-56);
+    button.setTitle("E2");
+    button.highlight(false);
+    EXPECT_THAT(log.calls(),
+                ElementsAre("lookup(slider)", "keybutton.setFont(bold 48)",
+                            "keybutton.highlight(on)", "slider.setIntValue(-56)",
+                            "keybutton.setTitle(E2)", "keybutton.highlight(off)"));
+    log.clear();
+    EXPECT_TRUE(log.calls().empty());
+}
+
+void deliver(std::promise<std::string>* result, std::string text, int number) {
+    result->set_value(text + std::to_string(number));
+}
+
+TEST(DetachNewThread, RunsTheOperationWithItsArgumentOnItsOwnThread) {
+    std::promise<std::string> result;
+    std::future<std::string> done = result.get_future();
+    toolkit::detachNewThread(&deliver, &result, std::string("context "), 5);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(done.get(), "context 5");
+}
+
+TEST(Sleep, ReturnsAtOnceForAMomentPassed) {
+    toolkit::sleepUntil(toolkit::dateWithTimeIntervalSinceNow(-1.0));
+    toolkit::sleepFor(0.0);
+    SUCCEED();
+}
+
+}  // namespace

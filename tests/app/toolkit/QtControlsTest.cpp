@@ -1,0 +1,254 @@
+// The Qt controls, the alert and opening an address, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QtTestEnvironment.h"
+#include "app/toolkit/Controls.h"
+#include "app/toolkit/Desktop.h"
+#include "app/toolkit/QtControls.h"
+
+namespace {
+
+// (Built by append: GCC 12 at -O3 warns falsely on "t" + std::to_string(i).)
+std::string titleFor(int i) { return std::string("t").append(std::to_string(i)); }
+
+// Waits, with a generous bound, until `loop` is told to quit.
+bool runUntilQuit(QEventLoop& loop) {
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    guard.start(60000);
+    loop.exec();
+    return !timedOut;
+}
+
+void deliverPosted() { QCoreApplication::sendPostedEvents(); }
+
+bool isLit(const QAbstractButton& b) { return b.property(toolkit::kLitProperty).toBool(); }
+
+TEST(QtControls, UpdatesFromAnotherThreadArriveInCallOrderOnTheUiThread) {
+    QWidget window;
+    auto* button = new QPushButton("start", &window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(0, 100000);
+    toolkit::QtButton qtButton(button);
+    toolkit::QtSlider qtSlider(slider);
+
+    // Each slider change is a probe: the button changes posted just before it
+    // must already be visible when it arrives.
+    constexpr int kRounds = 2000;
+    struct Seen {
+        int value;
+        std::string title;
+        bool lit;
+        bool onUiThread;
+    };
+    std::vector<Seen> seen;
+    QEventLoop loop;
+    QObject::connect(slider, &QSlider::valueChanged, &window, [&](int value) {
+        seen.push_back({value, button->text().toStdString(), isLit(*button),
+                        QThread::currentThread() == qApp->thread()});
+        if (value == kRounds) loop.quit();
+    });
+
+    std::thread displayThread([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            qtButton.setTitle(titleFor(i));
+            qtButton.highlight(i % 2 == 1);
+            qtSlider.setIntValue(i);
+        }
+    });
+    const bool finished = runUntilQuit(loop);
+    displayThread.join();
+    ASSERT_TRUE(finished);
+
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRounds));
+    for (int i = 1; i <= kRounds; ++i) {
+        const Seen& s = seen[static_cast<std::size_t>(i - 1)];
+        ASSERT_EQ(s.value, i);
+        ASSERT_EQ(s.title, titleFor(i));
+        ASSERT_EQ(s.lit, i % 2 == 1) << i;
+        ASSERT_TRUE(s.onUiThread) << i;
+    }
+}
+
+TEST(QtControls, AppliesFontTitleAndClampedValue) {
+    QWidget window;
+    auto* button = new QPushButton("start", &window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(0, 100);
+    toolkit::QtButton qtButton(button);
+    toolkit::QtSlider qtSlider(slider);
+
+    qtButton.setFont(toolkit::boldSystemFontOfSize(48.0f));
+    qtButton.setTitle("D3");
+    qtSlider.setIntValue(-56);
+    // Nothing changes before the UI thread gets to it.
+    EXPECT_EQ(button->text(), "start");
+    EXPECT_EQ(slider->value(), 0);
+    deliverPosted();
+    EXPECT_EQ(button->text(), "D3");
+    EXPECT_TRUE(button->font().bold());
+    EXPECT_EQ(button->font().pointSizeF(), 48.0);
+    EXPECT_EQ(slider->value(), 0);
+    qtSlider.setIntValue(147);
+    deliverPosted();
+    EXPECT_EQ(slider->value(), 100);
+}
+
+// Fraction of pixels in which two images of the same size differ.
+double differingFraction(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    long differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            if (x.pixel(col, row) != y.pixel(col, row)) ++differing;
+        }
+    }
+    return static_cast<double>(differing) / (x.width() * x.height());
+}
+
+struct Looks {
+    QImage plain, lit, pressed, plainAgain;
+};
+
+Looks drawButton(bool flat) {
+    QWidget window;
+    auto* button = new QPushButton("E2", &window);
+    button->setFlat(flat);
+    button->resize(160, 80);
+    toolkit::QtButton qtButton(button);
+    Looks looks;
+    looks.plain = button->grab().toImage();
+    qtButton.highlight(true);
+    deliverPosted();
+    looks.lit = button->grab().toImage();
+    qtButton.highlight(false);
+    deliverPosted();
+    looks.plainAgain = button->grab().toImage();
+    button->setDown(true);
+    looks.pressed = button->grab().toImage();
+    return looks;
+}
+
+TEST(QtControls, HighlightedButtonLooksLitOnLightAndDarkPalettes) {
+    const QPalette original = QApplication::palette();
+    const struct {
+        const char* name;
+        QPalette palette;
+    } themes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", QPalette(QColor(0x30, 0x30, 0x30), QColor(0x24, 0x24, 0x24))},
+    };
+    for (const auto& theme : themes) {
+        QApplication::setPalette(theme.palette);
+        for (bool flat : {false, true}) {
+            SCOPED_TRACE(std::string(theme.name) + (flat ? " flat" : " raised"));
+            const Looks looks = drawButton(flat);
+            // Lit is most of the face changing colour, not a few pixels, and
+            // it is not what a pressed button looks like either.
+            EXPECT_GT(differingFraction(looks.plain, looks.lit), 0.5);
+            EXPECT_GT(differingFraction(looks.pressed, looks.lit), 0.5);
+            EXPECT_EQ(differingFraction(looks.plain, looks.plainAgain), 0.0);
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+const std::string kMessage = "First line.\n\nSecond <b>line</b> & more.";
+
+TEST(Alert, HasOneButtonAndShowsTheTextUnchanged) {
+    auto box = toolkit::makeAlertPanel("Audio trouble", kMessage, "Quit");
+    EXPECT_EQ(box->windowTitle().toStdString(), "Audio trouble");
+    EXPECT_EQ(box->text().toStdString(), "Audio trouble");
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().front()->text().toStdString(), "Quit");
+    // Whatever label shows the message shows it as plain text.
+    bool shown = false;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().toStdString() == kMessage) {
+            shown = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(shown);
+}
+
+// Presses the alert's one button as soon as the alert is up.
+void pressAlertButtonWhenShown() {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        box->buttons().front()->click();
+        poll->deleteLater();
+    });
+    poll->start(5);
+}
+
+TEST(Alert, ReturnsWhenItsButtonIsPressed) {
+    pressAlertButtonWhenShown();
+    toolkit::runAlertPanel("Audio trouble", kMessage, "Quit");
+    SUCCEED();
+}
+
+TEST(Alert, CalledFromAnotherThreadRunsOnTheUiThread) {
+    pressAlertButtonWhenShown();
+    QEventLoop loop;
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        toolkit::runAlertPanel("Audio trouble", kMessage, "Quit");
+        returned = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const bool finished = runUntilQuit(loop);
+    caller.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(returned);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST(OpenUrl, HandsTheAddressOverUnchanged) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("fretlume-test", &catcher, "open");
+    const std::string address = "fretlume-test://store.example/app/id42?lang=en&x=%20y";
+    EXPECT_TRUE(toolkit::openURL(address));
+    QDesktopServices::unsetUrlHandler("fretlume-test");
+    ASSERT_EQ(catcher.opened.size(), 1u);
+    EXPECT_EQ(catcher.opened.front().toString(QUrl::FullyEncoded).toStdString(), address);
+}
+
+}  // namespace
+
+#include "QtControlsTest.moc"

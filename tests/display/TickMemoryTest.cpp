@@ -1,0 +1,63 @@
+// A long run of ticks allocates nothing: the loop's state is set up once,
+// and nothing of a tick is left over for later release.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CountingNew.h"
+#include "analysis/FastFourier.h"
+#include "app/toolkit/Controls.h"
+#include "app/toolkit/Dictionary.h"
+#include "display/DisplayLoop.h"
+#include "display/FreqKeyName.h"
+
+namespace {
+
+// Controls that only count, so the controls themselves allocate nothing.
+struct CountingButton final : toolkit::Button {
+    long calls = 0;
+    void highlight(bool) override { ++calls; }
+    void setTitle(const std::string&) override { ++calls; }
+    void setFont(const toolkit::Font&) override { ++calls; }
+};
+struct CountingSlider final : toolkit::Slider {
+    long calls = 0;
+    void setIntValue(int32_t) override { ++calls; }
+};
+
+CountingButton keybutton, sharp, flat;
+CountingSlider slider;
+// Never destroyed, like the note table in it.
+toolkit::Dictionary& context = *new toolkit::Dictionary;
+
+TEST(TickMemory, HundredThousandTicksAllocateNothing) {
+    context.setObject(&slider, "slider");
+    context.setObject(&keybutton, "keybutton");
+    context.setObject(&sharp, "sharp");
+    context.setObject(&flat, "flat");
+    context.setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
+    display::DisplayState state = display::startDisplay(&context);
+
+    // The trace goes to a real stream, as in the program; its buffer is set
+    // up by the first write, before counting starts.
+    std::FILE* trace = std::fopen("/dev/null", "w");
+    ASSERT_NE(trace, nullptr);
+    display::displayTick(state, trace);
+
+    // Walks, reversals, in-tune hits and gaps between the windows.
+    const int32_t estimates[] = {84, 80, 0, 82, 319, 253, 1000, 184, 348, 110};
+    const uint64_t before = testmemory::allocationCount();
+    for (int i = 0; i < 100000; ++i) {
+        sampleAnalyzer.fundamentalFreq.store(estimates[(i / 97) % 10]);
+        display::displayTick(state, trace);
+    }
+    const uint64_t during = testmemory::allocationCount() - before;
+    std::fclose(trace);
+
+    EXPECT_EQ(during, 0u);
+    EXPECT_GT(slider.calls, 10000);  // the run did move the needle
+    EXPECT_GT(sharp.calls + flat.calls + keybutton.calls, 100000);
+}
+
+}  // namespace
