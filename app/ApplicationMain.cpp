@@ -27,14 +27,17 @@ int applicationMain(int argc, char** argv) {
     tuner->displaySlider = new toolkit::QtSlider(window->ui.needle);
     tuner->keyButton = new toolkit::QtButton(window->ui.noteButton);
 
-    if constexpr (edition::kHasStoreButton) {
-        auto* storeButton = new toolkit::QtButton(window->ui.storeButton);
-        QObject::connect(window->ui.storeButton, &QPushButton::clicked, window,
-                         [tuner, storeButton] { tuner->iphoneBtnPushed(storeButton); });
-    } else {
-        delete window->ui.storeButton;
-        window->ui.storeButton = nullptr;
-    }
+    // The form has the store button; the earlier edition has none.
+#if !FRETLUME_CLASSIC
+    static_assert(edition::kHasStoreButton);
+    auto* storeButton = new toolkit::QtButton(window->ui.storeButton);
+    QObject::connect(window->ui.storeButton, &QPushButton::clicked, window,
+                     [tuner, storeButton] { tuner->iphoneBtnPushed(storeButton); });
+#else
+    static_assert(!edition::kHasStoreButton);
+    delete window->ui.storeButton;
+    window->ui.storeButton = nullptr;
+#endif
 
     window->show();
     tuner->awakeFromNib();

@@ -5,12 +5,11 @@
 #include <pthread.h>
 
 #include "analysis/AnalysisWorker.h"
-#include "app/toolkit/Alert.h"
 #include "app/toolkit/Controls.h"
+#include "app/toolkit/Desktop.h"
 #include "app/toolkit/Dictionary.h"
 #include "app/toolkit/Process.h"
 #include "app/toolkit/Threads.h"
-#include "app/toolkit/Url.h"
 #include "capture/TunerAudioInput.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"
@@ -37,7 +36,10 @@ void VelmoraTuner::awakeFromNib() {
         button->setFont(toolkit::boldSystemFontOfSize(48.0f));
     }
     // 6. The display loop runs as a class operation, on a thread of its own.
-    toolkit::detachNewThread("fl-display", [context] { VelmoraTuner::FL_UPDATE_VL_DISPLAY(context); });
+    toolkit::detachNewThread([context] {
+        pthread_setname_np(pthread_self(), "fl-display");
+        VelmoraTuner::FL_UPDATE_VL_DISPLAY(context);
+    });
     // 7. Audio input; on failure the alert ends the program.
     if (audioInput->InitAudio() != 0) {
         catchAudioError();

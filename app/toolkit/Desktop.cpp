@@ -46,7 +46,14 @@ void runAlertPanel(const std::string& title, const std::string& message,
 }
 
 bool openURL(const std::string& url) {
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    // Callers go on as before when no browser can be found, and nothing is
+    // to be printed for it: Qt's own warning ("Unable to detect a web
+    // browser...") is muted for the length of this call.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const bool opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    qInstallMessageHandler(previous);
+    return opened;
 }
 
 }  // namespace toolkit

@@ -8,6 +8,8 @@
 #   x_screenshot FILE [WIN]     PNG of the whole screen, or of window WIN
 #   x_colours FILE              number of distinct colours in an image
 #   x_ocr FILE                  the text tesseract reads in an image
+#   x_ocr_line FILE GEOMETRY    one line of text in the bottom-right GEOMETRY
+#                               of an image (a button's caption)
 
 x_env_start() {
   command -v Xvfb >/dev/null || { echo "x-env: Xvfb is not installed" >&2; return 1; }
@@ -65,5 +67,14 @@ x_ocr() {
   tmp=$(mktemp /tmp/fretlume-ocr.XXXXXX.png)
   convert "$1" -colorspace Gray -resize 200% "$tmp"
   tesseract "$tmp" stdout --psm 11 2>/dev/null
+  rm -f "$tmp"
+}
+
+x_ocr_line() {
+  local tmp
+  tmp=$(mktemp /tmp/fretlume-ocr.XXXXXX.png)
+  convert "$1" -gravity SouthEast -crop "$2" +repage -colorspace Gray -resize 400% -threshold 50% \
+    -bordercolor white -border 20 "$tmp"
+  tesseract "$tmp" stdout --psm 7 2>/dev/null
   rm -f "$tmp"
 }

@@ -23,7 +23,7 @@ grep -q "E2" <<<"$text" || e2e_fail "the note button never showed E2 (read: $tex
 grep -qi "phone" <<<"$text" && e2e_fail "the earlier edition shows a store button"
 
 e2e_press "$win" ctrl+w
-status=$(e2e_wait_exit 20) || e2e_fail "the program did not end"
-[[ $status == 0 ]] || e2e_fail "exit status $status"
+e2e_wait_exit 20 || e2e_fail "the program did not end"
+[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS"
 [[ ! -s $E2E_ARTIFACTS/stdout ]] || e2e_fail "the earlier edition wrote: $(head -c 200 "$E2E_ARTIFACTS/stdout")"
 echo "PASS classic"

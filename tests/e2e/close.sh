@@ -15,15 +15,15 @@ win=$(x_wait_window "$name" 60) || e2e_fail "no $name window"
 
 # All four threads are running: the display loop, the audio callback's and the worker.
 for i in $(seq 1 100); do
-  e2e_thread_names | grep -qx fl-analysis && break
+  e2e_has_thread fl-analysis && break
   sleep 0.1
 done
-e2e_thread_names | grep -qx fl-analysis || e2e_fail "the analysis worker is not running"
-e2e_thread_names | grep -qx fl-display || e2e_fail "the display thread is not running"
+e2e_has_thread fl-analysis || e2e_fail "the analysis worker is not running"
+e2e_has_thread fl-display || e2e_fail "the display thread is not running"
 
 e2e_press "$win" "$keys"
-status=$(e2e_wait_exit 20) || e2e_fail "the program did not end after $keys"
-[[ $status == 0 ]] || e2e_fail "exit status $status after $keys, expected 0"
+e2e_wait_exit 20 || e2e_fail "the program did not end after $keys"
+[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after $keys, expected 0"
 if [[ $name == Fretlume ]]; then
   grep -q '^slider value = ' "$E2E_ARTIFACTS/stdout" || e2e_fail "the trace written before the close was lost"
 fi

@@ -43,13 +43,14 @@ e2e_start_app() {
   E2E_APP_PID=$!
 }
 
-# e2e_wait_exit SECS: waits for the program to end and prints its status.
+# e2e_wait_exit SECS: waits for the program to end; its status is then in
+# E2E_STATUS. Not to be called in a subshell, which could not reap it.
 e2e_wait_exit() {
   local secs=$1 i
   for ((i = 0; i < secs * 10; i++)); do
     if ! kill -0 "$E2E_APP_PID" 2>/dev/null; then
       wait "$E2E_APP_PID"
-      echo $?
+      E2E_STATUS=$?
       E2E_APP_PID=
       return 0
     fi
@@ -76,7 +77,12 @@ e2e_wait_trace() {
 }
 
 # e2e_trace_malformed: prints any standard output line that is not a trace line.
-e2e_trace_malformed() { grep -v -E '^slider value = -?[0-9]+$' "$E2E_ARTIFACTS/stdout" || true; }
+# A last line still without its line end is not yet complete and not judged.
+e2e_trace_malformed() {
+  local file=$E2E_ARTIFACTS/stdout
+  { if [[ -s $file && $(tail -c 1 "$file") != "" ]]; then sed '$d' "$file"; else cat "$file"; fi; } |
+    grep -v -E '^slider value = -?[0-9]+$' || true
+}
 
 # e2e_shot NAME [WIN]: keeps a screenshot as an artefact and prints its path.
 e2e_shot() {
@@ -85,8 +91,12 @@ e2e_shot() {
   echo "$file"
 }
 
-# e2e_thread_names: the names of the program's threads, one a line.
-e2e_thread_names() { cat /proc/"$E2E_APP_PID"/task/*/comm 2>/dev/null; }
+# e2e_has_thread NAME: whether the program has a thread of that name.
+e2e_has_thread() {
+  local names
+  names=$(cat /proc/"$E2E_APP_PID"/task/*/comm 2>/dev/null)
+  grep -qx "$1" <<<"$names"
+}
 
 # e2e_trace_lines: how many lines the trace has so far.
 e2e_trace_lines() { wc -l <"$E2E_ARTIFACTS/stdout"; }
@@ -108,8 +118,9 @@ e2e_wait_trace_from() {
 }
 
 # e2e_lit_light FILE: which of the three lights is lit in a screenshot of the
-# tuner window: "flat", "note" or "sharp" (the one with the most lit-amber
-# pixels in its third of the top row), or "none".
+# tuner window: "flat", "note" or "sharp" (the one with the most amber
+# pixels in its part of the top half), or "none". A lit button's face is
+# amber, drawn with a slight gradient.
 e2e_lit_light() {
   local file=$1 w h third part best=none most=50 count
   w=$(identify -format '%w' "$file")
@@ -121,8 +132,8 @@ e2e_lit_light() {
       note) geometry="$((w - 2 * third))x$((h / 2))+${third}+0" ;;
       sharp) geometry="${third}x$((h / 2))+$((w - third))+0" ;;
     esac
-    count=$(convert "$file" -crop "$geometry" +repage -fuzz 6% -fill white -opaque '#ffc107' \
-      -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:)
+    count=$(convert "$file" -crop "$geometry" +repage -fx '(r>0.8 && g>0.6 && b<0.6) ? 1 : 0' \
+      -format '%[fx:round(mean*w*h)]' info:)
     if ((count > most)); then
       most=$count
       best=$part

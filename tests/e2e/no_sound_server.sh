@@ -17,17 +17,20 @@ e2e_start_app "$app"
 alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert titled \"Audio Initlization Error\""
 sleep 0.5
 text=$(e2e_window_text "$alert" alert)
-for words in "An error occured during audio initilization." "Please make sure your default audio input device is set to 44.1 Khz." "Quit"; do
+# The button's caption, read on its own: black on white, larger.
+button=$(x_ocr_line "$E2E_ARTIFACTS/alert.png" 40%x25%+8+6)
+[[ $(tr -cd '[:alpha:]' <<<"$button" | tr '[:upper:]' '[:lower:]') == quit ]] || e2e_fail "the alert's button does not read Quit (read: $button)"
+for words in "An error occured during audio initilization." "Please make sure your default audio input device is set to 44.1 Khz."; do
   # OCR is close but not exact on small text: compare letters only.
   want=$(tr -cd '[:alnum:]' <<<"$words")
   got=$(tr -cd '[:alnum:]' <<<"$text")
   [[ $got == *"$want"* ]] || e2e_fail "the alert does not read \"$words\" (read: $text)"
 done
 # The worker is started only after audio has started.
-e2e_thread_names | grep -qx fl-analysis && e2e_fail "an analysis worker is running"
-e2e_thread_names | grep -qx fl-display || e2e_fail "the display thread should keep running under the alert"
+e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"
+e2e_has_thread fl-display || e2e_fail "the display thread should keep running under the alert"
 
 e2e_press "$alert" Return
-status=$(e2e_wait_exit 20) || e2e_fail "the program did not end after Quit"
-[[ $status == 255 ]] || e2e_fail "exit status $status after Quit, expected 255"
+e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
+[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
 echo "PASS no_sound_server"
