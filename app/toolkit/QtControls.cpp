@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
+#include <QPair>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMetaObject>
@@ -22,9 +23,11 @@ namespace {
 // natural one: toggling a light would then leave a new cached image behind
 // on every change, without bound. A fully set palette is taken over as it
 // is, so each button shares one of these few, and its key stays the same.
-const QPalette& litPalette(const QPalette& natural) {
-    static QHash<qint64, QPalette> byNatural;  // a new entry only when the theme changes
-    auto found = byNatural.constFind(natural.cacheKey());
+const QPalette& litPalette(const QPalette& natural, const QColor& fill) {
+    // A new entry only when the theme changes (one per lit colour in use).
+    static QHash<QPair<qint64, QRgb>, QPalette> byNatural;
+    const QPair<qint64, QRgb> key(natural.cacheKey(), fill.rgba());
+    auto found = byNatural.constFind(key);
     if (found != byNatural.constEnd()) {
         return *found;
     }
@@ -36,9 +39,9 @@ const QPalette& litPalette(const QPalette& natural) {
             lit.setBrush(g, r, natural.brush(g, r));
         }
     }
-    lit.setColor(QPalette::Button, kLitFill);
+    lit.setColor(QPalette::Button, fill);
     lit.setColor(QPalette::ButtonText, kLitText);
-    return *byNatural.insert(natural.cacheKey(), lit);
+    return *byNatural.insert(key, lit);
 }
 
 // UI thread only.
@@ -49,7 +52,9 @@ void applyHighlight(QAbstractButton* button, bool on) {
     }
     button->setProperty(kLitProperty, on);
     if (on) {
-        button->setPalette(litPalette(QApplication::palette(button)));
+        const QVariant fill = button->property(kLitFillProperty);
+        button->setPalette(litPalette(QApplication::palette(button),
+                                      fill.canConvert<QColor>() ? fill.value<QColor>() : kLitFill));
     } else {
         // An empty palette resolves to the natural one itself, so the plain
         // look follows the theme again and keeps the theme's cache key.

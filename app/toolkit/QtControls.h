@@ -9,7 +9,8 @@
 // widget must outlive every call made on its control (the program's widgets
 // live until the process ends).
 //
-// A highlighted button shows lit: its face is filled with kLitFill and its
+// A highlighted button shows lit: its face is filled with kLitFill (or the
+// colour in its kLitFillProperty) and its
 // text drawn in kLitText, fixed colours that stand apart from light and dark
 // palettes alike and from a pressed button. The widget also carries the
 // dynamic property kLitProperty (true while lit), for style sheets and tests.
@@ -27,6 +28,9 @@ class QSlider;
 namespace toolkit {
 
 inline constexpr const char* kLitProperty = "lit";
+// A widget may name its own lit colour in this dynamic property (a QColor,
+// e.g. set in the form); otherwise it lights in kLitFill.
+inline constexpr const char* kLitFillProperty = "litFill";
 inline constexpr QColor kLitFill{0xff, 0xc1, 0x07};  // amber
 inline constexpr QColor kLitText{0x00, 0x00, 0x00};
 

@@ -120,7 +120,8 @@ e2e_wait_trace_from() {
 # e2e_lit_light FILE: which of the three lights is lit in a screenshot of the
 # tuner window: "flat", "note" or "sharp" (the one with the most amber
 # pixels in its part of the top half), or "none". A lit button's face is
-# amber, drawn with a slight gradient.
+# strongly coloured (amber for the flat and sharp lights, green for the note
+# button), drawn with a slight gradient; everything else is grey.
 e2e_lit_light() {
   local file=$1 w h third part best=none most=50 count
   w=$(identify -format '%w' "$file")
@@ -132,7 +133,7 @@ e2e_lit_light() {
       note) geometry="$((w - 2 * third))x$((h / 2))+${third}+0" ;;
       sharp) geometry="${third}x$((h / 2))+$((w - third))+0" ;;
     esac
-    count=$(convert "$file" -crop "$geometry" +repage -fx '(r>0.8 && g>0.6 && b<0.6) ? 1 : 0' \
+    count=$(convert "$file" -crop "$geometry" +repage -fx '(max(r,max(g,b)) - min(r,min(g,b)) > 0.35) ? 1 : 0' \
       -format '%[fx:round(mean*w*h)]' info:)
     if ((count > most)); then
       most=$count
