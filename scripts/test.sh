@@ -4,7 +4,8 @@
 #   release  - every test, the end-to-end tests on a private X server and
 #              PulseAudio daemon included
 #   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
-#   tsan     - ThreadSanitizer: the unit tests
+#   tsan     - ThreadSanitizer: the unit tests and the real-server capture
+#              tests (Qt is not instrumented, so nothing that runs it)
 # Warnings are errors here.
 #   scripts/test.sh [release|asan|tsan ...]   (default: all three)
 set -euo pipefail
@@ -28,7 +29,7 @@ for flavour in "${flavours[@]}"; do
   case "$flavour" in
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
-    tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L unit -LE qt) ;;
+    tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L 'unit|pulse' -LE qt) ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build"
