@@ -12,7 +12,6 @@
 int applicationMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume")));
 

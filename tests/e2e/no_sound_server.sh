@@ -15,6 +15,8 @@ export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
 
 e2e_start_app "$app"
 alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert titled \"Audio Initlization Error\""
+title=$(xprop -id "$alert" _NET_WM_NAME)
+[[ $title == '_NET_WM_NAME(UTF8_STRING) = "Audio Initlization Error"' ]] || e2e_fail "the alert's title is not exact: $title"
 sleep 0.5
 text=$(e2e_window_text "$alert" alert)
 # The button's caption, read on its own: black on white, larger.
