@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <random>
 #include <string>
@@ -108,7 +109,7 @@ std::vector<float> denormals(uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<uint32_t> mantissa(1u, 0x007fffffu);
     std::vector<float> v(N);
-    for (auto& s : v) s = fromBits(mantissa(rng) | ((rng() & 1u) << 31));
+    for (auto& s : v) s = fromBits(mantissa(rng) | (static_cast<uint32_t>(rng() & 1u) << 31));
     return v;
 }
 
@@ -367,6 +368,33 @@ TEST(PeakIdentity, EveryCountAndSpecialValue) {
                     << isaName(isa) << " trial " << trial << " count " << count;
             }
         }
+    }
+}
+
+// Several threads transform at once; run alone (as CTest runs each test),
+// this is the first use, so they race to build the twiddle table.
+TEST(FastConcurrency, FirstUseFromSeveralThreadsAgrees) {
+    constexpr int kThreads = 4;
+    std::vector<std::future<void>> done;
+    std::vector<std::unique_ptr<SampleAnalyzer>> analyzers;
+    std::vector<std::vector<float>> blocks;
+    for (int t = 0; t < kThreads; ++t) {
+        analyzers.push_back(testsig::freshAnalyzer());
+        blocks.push_back(tone(0.5, 82.41 * (t + 1)));
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        done.push_back(std::async(std::launch::async, [&, t] {
+            analyzers[static_cast<std::size_t>(t)]->InitBuffers(blocks[static_cast<std::size_t>(t)].data(), N);
+            analyzers[static_cast<std::size_t>(t)]->FFTransform();
+        }));
+    }
+    for (auto& d : done) ASSERT_EQ(d.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    for (int t = 0; t < kThreads; ++t) {
+        auto plain = testsig::freshAnalyzer();
+        literal::InitBuffers(*plain, blocks[static_cast<std::size_t>(t)].data(), N);
+        literal::FFTransform(*plain);
+        expectSame(analyzers[static_cast<std::size_t>(t)]->realPart, plain->realPart, "realPart");
+        expectSame(analyzers[static_cast<std::size_t>(t)]->imagPart, plain->imagPart, "imagPart");
     }
 }
 
