@@ -206,7 +206,9 @@ bool supports(Isa isa) {
             return FL_X86_VECTORS != 0;
         case Isa::Avx:
 #if FL_X86_VECTORS
-            // Checks the operating system's support for the wide registers too.
+            // Checks the operating system's support for the wide registers
+            // too. The init makes it safe even before constructors have run.
+            __builtin_cpu_init();
             return __builtin_cpu_supports("avx");
 #else
             return false;

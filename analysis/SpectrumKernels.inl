@@ -164,14 +164,19 @@ constexpr int32_t kCacheBlock = 2048;
 static_assert((15 - 3) % 2 == 0, "the stages after the first three must pair up");
 
 void transformAll(float* re, float* im, const float* cosTab, const float* sinTab) {
+    // 1. Bit reversal and distances 1, 2, 4.
     reverseAndFirstStages(re, im, cosTab, sinTab);
-    int32_t h = 8;
+    // 2. Distances 8 .. 512: their groups fit in a block, so all of them run
+    //    on one block before the next is touched.
+    int32_t firstWide = 8;
+    while (4 * firstWide <= kCacheBlock) firstWide *= 4;
     for (int32_t begin = 0; begin < kN; begin += kCacheBlock) {
-        for (h = 8; 4 * h <= kCacheBlock; h *= 4) {
+        for (int32_t h = 8; h < firstWide; h *= 4) {
             twoStages(re, im, begin, begin + kCacheBlock, h, cosTab, sinTab);
         }
     }
-    for (; h < kN; h *= 4) {
+    // 3. Distances 2048 .. 16384 over the whole frame.
+    for (int32_t h = firstWide; h < kN; h *= 4) {
         twoStages(re, im, 0, kN, h, cosTab, sinTab);
     }
 }
