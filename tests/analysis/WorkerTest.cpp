@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, Cycle,
 // exactly the run of blocks appended since the previous hand-off: unbroken,
 // nothing lost inside it, nothing analysed twice.
 TEST(Worker, EveryAnalysedStoreIsOneUnbrokenRunOfProducedBlocks) {
-    constexpr int kHandOffs = 300;
+    constexpr int kHandOffs = 3000;
     // Sample values count up modulo 2^23, exactly representable in float.
     constexpr uint32_t kWrap = 1u << 23;
 
