@@ -40,20 +40,27 @@ double envNumber(const char* name) {
 // Frequency from the upward zero crossings, each placed between its two
 // samples by linear interpolation; 0 with fewer than two crossings.
 double zeroCrossingFrequency(const float* samples, int32_t count, double rate) {
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
+    // The frequency from the median length of one cycle between upward zero
+    // crossings. A loaded machine can starve the test's feeder for a few
+    // milliseconds, and the sink then plays silence: a gap spoils the one
+    // or two cycles around it, which the median ignores, while a wrong rate
+    // (48000 read as 44100) moves every cycle.
+    std::vector<double> periods;
+    double previous = -1.0;
     for (int32_t i = 1; i < count; ++i) {
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
             const double at = (i - 1) + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
-            if (crossings == 0) {
-                first = at;
+            if (previous >= 0.0) {
+                periods.push_back(at - previous);
             }
-            last = at;
-            ++crossings;
+            previous = at;
         }
     }
-    return crossings < 2 ? 0.0 : rate * (crossings - 1) / (last - first);
+    if (periods.size() < 10) {
+        return 0.0;
+    }
+    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    return rate / periods[periods.size() / 2];
 }
 
 // Waits at most kStoreWait for a handed-off store, then passes the gate.
