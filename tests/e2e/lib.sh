@@ -62,19 +62,7 @@ e2e_wait_exit() {
 # e2e_wait_trace VALUE RUN SECS: waits until the trace shows RUN consecutive
 # lines "slider value = VALUE". Standard output is block-buffered into the
 # file, so lines arrive in bursts; only the bound, not the pace, is timed.
-e2e_wait_trace() {
-  local value=$1 run=$2 secs=$3 i
-  for ((i = 0; i < secs * 5; i++)); do
-    if awk -v want="slider value = $value" -v run="$run" '
-         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
-         END { exit found ? 0 : 1 }' "$E2E_ARTIFACTS/stdout"; then
-      return 0
-    fi
-    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for the trace to show $value"
-    sleep 0.2
-  done
-  return 1
-}
+e2e_wait_trace() { e2e_wait_trace_from 0 "$@"; }
 
 # e2e_trace_malformed: prints any standard output line that is not a trace line.
 # A last line still without its line end is not yet complete and not judged.
