@@ -1,6 +1,7 @@
 #include "analysis/FastSpectrum.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

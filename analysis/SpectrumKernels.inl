@@ -25,10 +25,11 @@ constexpr int32_t kHalf = kN / 2;
 // The bit reversal moves 16x16 tiles: index = a (4 bits) | m (7 bits) | b
 // (4 bits) goes to rev(b) | rev(m) | rev(a), so tile m lands, transposed and
 // with rows and columns reversed, on tile rev(m). A tile row is 16 floats,
-// one cache line.
-constexpr int32_t kTileRowStride = 2048;  // 2^11 floats between rows a and a+1
-constexpr int32_t kTileCount = 128;       // 2^7 tiles
-constexpr int32_t kTileSide = 16;
+// one cache line. Strides are pointer-sized, so that offsets are computed
+// in the width they are used in.
+constexpr std::ptrdiff_t kTileRowStride = 2048;  // 2^11 floats between rows a and a+1
+constexpr int32_t kTileCount = 128;              // 2^7 tiles
+constexpr std::ptrdiff_t kTileSide = 16;
 constexpr uint8_t kRev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
 constexpr int32_t rev7(int32_t m) {
@@ -82,7 +83,7 @@ constexpr int32_t rev7(int32_t m) {
                 L::transpose(re + block);
                 L::transpose(im + block);
                 for (int32_t u = 0; u < W; ++u) {
-                    const int32_t offset = kRev4[lane + u] * kTileRowStride + half + block;
+                    const std::ptrdiff_t offset = kRev4[lane + u] * kTileRowStride + half + block;
                     L::store(dstRe + offset, re[block + u]);
                     L::store(dstIm + offset, im[block + u]);
                 }
@@ -126,12 +127,12 @@ inline void reverseAndFirstStages(float* re, float* im, const float* cosTab, con
 //    g+h), g = i - group start, while it stays in registers. The twiddles of
 //    distance h sit at [h, 2h) of the table, so this pass reads [h, 4h).
 //    Needs h >= W.
-inline void twoStages(float* re, float* im, int32_t begin, int32_t end, int32_t h, const float* cosTab,
-                      const float* sinTab) {
-    for (int32_t base = begin; base < end; base += 4 * h) {
+inline void twoStages(float* re, float* im, std::ptrdiff_t begin, std::ptrdiff_t end, std::ptrdiff_t h,
+                      const float* cosTab, const float* sinTab) {
+    for (std::ptrdiff_t base = begin; base < end; base += 4 * h) {
         float* r0 = re + base;
         float* i0 = im + base;
-        for (int32_t g = 0; g < h; g += W) {
+        for (std::ptrdiff_t g = 0; g < h; g += W) {
             const F c1 = L::load(cosTab + h + g), s1 = L::load(sinTab + h + g);
             const F c2 = L::load(cosTab + 2 * h + g), s2 = L::load(sinTab + 2 * h + g);
             const F c3 = L::load(cosTab + 3 * h + g), s3 = L::load(sinTab + 3 * h + g);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-VLAudioBuffer::VLAudioBuffer() : writeOkay(false), capturedCount(0) {
+VLAudioBuffer::VLAudioBuffer()
+    : writeOkay(false), captureSamples(std::make_unique<float[]>(capture::kStoreSamples)), capturedCount(0) {
     // 1. statusLock and 2. the gate are created by their member initialisers;
     //    the gate starts closed, as the constructing thread leaves it.
-    // 3. The store, zeroed.
-    captureSamples = std::make_unique<float[]>(capture::kStoreSamples);
+    // 3. The store, zeroed, also by its initialiser (in declaration order,
+    //    after the gate).
     // 4.
     writeOkay.store(true, std::memory_order_release);
     // 5.

@@ -3,7 +3,8 @@
 #
 #   scripts/setup.sh          what building and running the programs needs
 #   scripts/setup.sh --test   also what the test suite needs (a private X
-#                             server, a PulseAudio daemon, sox, screenshots)
+#                             server, a PulseAudio daemon, sox, screenshots,
+#                             the static checkers)
 #
 # The test set-up installs the pulseaudio package, which replaces
 # pipewire-pulse on desktops that use PipeWire: run it on a build or test
@@ -20,6 +21,7 @@ test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
   tesseract-ocr tesseract-ocr-eng
+  clang-tidy cppcheck
 )
 
 packages=("${build_packages[@]}")

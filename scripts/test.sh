@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs the whole test suite, each flavour in a
 # fresh build folder:
+#   lint     - clang-tidy and cppcheck on our own code, both editions
+#              (scripts/lint.sh); any finding fails
 #   release  - every test, the end-to-end tests on a private X server and
 #              PulseAudio daemon included
 #   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
 #   tsan     - ThreadSanitizer: the unit tests and the real-server capture
 #              tests (Qt is not instrumented, so nothing that runs it)
 # Warnings are errors here.
-#   scripts/test.sh [release|asan|tsan ...]   (default: all three)
+#   scripts/test.sh [lint|release|asan|tsan ...]   (default: all four, lint first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" --test
 
 flavours=("$@")
-((${#flavours[@]})) || flavours=(release asan tsan)
+((${#flavours[@]})) || flavours=(lint release asan tsan)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -25,6 +27,11 @@ status=0
 for flavour in "${flavours[@]}"; do
   dir="$root/$flavour"
   rm -rf "$dir"
+  if [[ $flavour == lint ]]; then
+    echo "=== lint"
+    "$here/scripts/lint.sh" "$dir" || status=1
+    continue
+  fi
   labels=()
   case "$flavour" in
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;

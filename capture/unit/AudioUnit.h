@@ -80,6 +80,10 @@ struct AudioStreamBasicDescription {
     uint32_t mChannelsPerFrame;
     uint32_t mBitsPerChannel;
     uint32_t mReserved;
+
+    // Field by field: the rate is a double, so comparing the bytes would
+    // tell -0.0 from 0.0 and call a NaN rate equal to itself.
+    bool operator==(const AudioStreamBasicDescription&) const = default;
 };
 static_assert(sizeof(AudioStreamBasicDescription) == 40, "the stream format is 40 bytes");
 

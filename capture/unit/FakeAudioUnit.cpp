@@ -88,7 +88,7 @@ bool acceptableClientFormat(const AudioStreamBasicDescription& format) {
     unspecified.mSampleRate = format.mSampleRate;
     AudioStreamBasicDescription own = deviceFormat();
     own.mChannelsPerFrame = format.mChannelsPerFrame;
-    return std::memcmp(&format, &unspecified, sizeof format) == 0 || std::memcmp(&format, &own, sizeof format) == 0;
+    return format == unspecified || format == own;
 }
 
 }  // namespace

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, BitIdentity, ::testing::ValuesIn(blockCases()),
 
 // Spectra made by hand for the search, which skips whole chunks of bins: the
 // cases where skipping could go wrong.
+constexpr int32_t kSearchedBins = N / 2;  // the search looks at bins 0 .. N/2 - 1
+
 struct SpectrumCase {
     std::string name;
     std::function<void(float* re, float* im)> fill;
@@ -264,7 +266,7 @@ std::vector<SpectrumCase> spectrumCases() {
              for (int32_t b = 0; b < N / 2; ++b) re[b] = static_cast<float>(b) * 0.01f;
          }},
         {"falling", [](float* re, float*) {
-             for (int32_t b = 0; b < N / 2; ++b) re[b] = static_cast<float>(N / 2 - b);
+             for (int32_t b = 0; b < kSearchedBins; ++b) re[b] = static_cast<float>(kSearchedBins - b);
          }},
         {"all_equal_first_wins", [](float* re, float* im) {
              // |300 + 400j| = |0 - 500j| = 500 exactly, in every bin.
@@ -378,6 +380,9 @@ TEST(FastConcurrency, FirstUseFromSeveralThreadsAgrees) {
     std::vector<std::future<void>> done;
     std::vector<std::unique_ptr<SampleAnalyzer>> analyzers;
     std::vector<std::vector<float>> blocks;
+    done.reserve(kThreads);
+    analyzers.reserve(kThreads);
+    blocks.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         analyzers.push_back(testsig::freshAnalyzer());
         blocks.push_back(tone(0.5, 82.41 * (t + 1)));

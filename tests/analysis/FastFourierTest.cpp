@@ -15,11 +15,11 @@ namespace {
 
 // Every element of the three arrays from `from` on is +0.0, and all of imagPart.
 void expectZeroTail(const SampleAnalyzer& a, int32_t from) {
+    for (int32_t i = from; i < N; ++i) {
+        ASSERT_EQ(bits(a.realPart[i]), 0u) << "realPart " << i;
+        ASSERT_EQ(bits(a.inputSamples[i]), 0u) << "inputSamples " << i;
+    }
     for (int32_t i = 0; i < N; ++i) {
-        if (i >= from) {
-            ASSERT_EQ(bits(a.realPart[i]), 0u) << "realPart " << i;
-            ASSERT_EQ(bits(a.inputSamples[i]), 0u) << "inputSamples " << i;
-        }
         ASSERT_EQ(bits(a.imagPart[i]), 0u) << "imagPart " << i;
     }
 }

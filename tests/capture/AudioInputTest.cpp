@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -104,7 +103,7 @@ TEST_F(AudioInputTest, InitAudioSetsUpAndStartsTheUnitSilently) {
     // The device's rate and nothing else.
     AudioStreamBasicDescription rateOnly{};
     rateOnly.mSampleRate = script.deviceRate;
-    EXPECT_EQ(std::memcmp(&record.clientFormat, &rateOnly, sizeof rateOnly), 0);
+    EXPECT_TRUE(record.clientFormat == rateOnly);
     EXPECT_EQ(record.callback.inputProc, &VLAudioInput::AudioInputProc);
     EXPECT_EQ(record.callback.inputProcRefCon, &input);
     EXPECT_TRUE(record.started);
@@ -310,7 +309,7 @@ TEST_F(AudioInputTest, EachFailedRenderPrintsOneLineOfItsOwnAndAppendsNothing) {
     // The next callback renders again and appends right behind the first block.
     EXPECT_EQ(fake_audio_unit::deliverBlock(kFrames), 0);
     EXPECT_EQ(input.NumberofSamples(), static_cast<int32_t>(2 * kFrames));
-    EXPECT_EQ(firstRampMismatch(input.AudioBuffer(), kFrames, 2 * kFrames, 3 * kFrames),
+    EXPECT_EQ(firstRampMismatch(input.AudioBuffer(), kFrames, 2 * kFrames, uint64_t{3} * kFrames),
               static_cast<int32_t>(2 * kFrames));
 }
 

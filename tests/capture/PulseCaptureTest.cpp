@@ -33,7 +33,8 @@ constexpr float kPeakHigh = 0.60f;
 constexpr auto kStoreWait = std::chrono::seconds(30);
 
 double envNumber(const char* name) {
-    const char* value = std::getenv(name);
+    // Read before the audio thread starts, and nothing in the test sets the environment.
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     return value != nullptr ? std::atof(value) : 0.0;
 }
 

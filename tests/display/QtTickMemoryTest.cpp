@@ -70,7 +70,7 @@ TEST(QtTickMemory, HundredThousandTicksLeaveMemoryFlat) {
     const Usage after = usage();
 
     // 90 000 ticks: a leak of even 4 bytes a tick would show.
-    constexpr int64_t kSlack = 256 * 1024;
+    constexpr int64_t kSlack = int64_t{256} * 1024;
     EXPECT_LT(after.newBytes - before.newBytes, kSlack);
     EXPECT_LT(after.mallocBytes - before.mallocBytes, kSlack);
 }

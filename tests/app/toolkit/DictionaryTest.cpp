@@ -56,7 +56,7 @@ TEST(RecordingFakes, ShareOneLogAcrossControls) {
     EXPECT_TRUE(log.calls().empty());
 }
 
-void deliver(std::promise<std::string>* result, std::string text, int number) {
+void deliver(std::promise<std::string>* result, const std::string& text, int number) {
     result->set_value(text + std::to_string(number));
 }
 

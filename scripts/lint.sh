@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Static checks of our own code, both editions, tests and benchmarks included:
+#   clang-tidy 14  the checks in .clang-tidy at the root of the tree
+#   cppcheck       warning, performance and portability checks
+# on every source of analysis/ capture/ display/ app/ edition/ tests/ bench/
+# in the compile database. Each edition's sources are compiled with their own
+# definitions, so each is checked as built. System, Qt and gtest headers and
+# what uic and moc write into the build folder are not ours and not checked.
+# Exits non-zero on any finding.
+#   scripts/lint.sh [BUILD_DIR]    (default: build/lint)
+# Reports are kept in BUILD_DIR/lint/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$here/build/lint}
+jobs=$(nproc)
+folders='analysis|capture|display|app|edition|tests|bench'
+
+# TEMPORARY: findings in files that other branches are rewriting right now, so
+# they are not fixed here. Remove this list once those branches are merged;
+# the files must then be clean like the rest. An entry "FILE CHECK" lets
+# through the findings of CHECK in FILE (the line it is on now follows it).
+tolerated=(
+  "capture/unit/RtAudioUnit.cpp bugprone-suspicious-memory-comparison"  # :300, twice
+)
+
+for tool in clang-tidy-14 cppcheck; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "lint: $tool is missing; scripts/setup.sh --test installs it" >&2
+    exit 2
+  fi
+done
+
+# 1. Configure, and generate what the sources include from the build folder
+#    (the uic headers and moc output): the *_autogen targets. Nothing else
+#    needs to be built.
+mkdir -p "$(dirname "$dir")"
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$dir.configure.log" 2>&1 ||
+  { cat "$dir.configure.log"; exit 1; }
+mapfile -t autogen < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*_autogen\): phony$/\1/p')
+ninja -C "$dir" "${autogen[@]}" >"$dir.autogen.log" 2>&1 || { cat "$dir.autogen.log"; exit 1; }
+
+db="$dir/compile_commands.json"
+mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -E "^$here/($folders)/" | sort -u)
+if ((${#sources[@]} == 0)); then
+  echo "lint: no sources of ours in $db" >&2
+  exit 1
+fi
+out="$dir/lint"
+rm -rf "$out"
+mkdir -p "$out/tidy"
+
+is_tolerated() {  # FINDING (path relative to the tree)
+  local entry
+  for entry in "${tolerated[@]}"; do
+    [[ $1 == "${entry%% *}:"* && $1 == *"[${entry#* }]" ]] && return 0
+  done
+  return 1
+}
+
+status=0
+# Prints the findings in the logs given, tolerated ones apart; fails on any other.
+report() {  # TOOL LOG...
+  local tool=$1 line count=0
+  shift
+  while IFS= read -r line; do
+    line=${line#"$here/"}
+    if is_tolerated "$line"; then
+      echo "lint: $tool: tolerated for now: $line"
+    else
+      echo "$line"
+      count=$((count + 1))
+    fi
+  done < <(grep -h -E '^/[^ ]+:[0-9]+:[0-9]+: (warning|error|style|performance|portability): ' "$@" |
+           sed 's/,-warnings-as-errors\]$/]/' | sort -u)
+  if ((count > 0)); then
+    echo "lint: $tool: $count finding(s); details in $out/"
+    status=1
+  fi
+}
+
+# 2. clang-tidy, one process per source, as many at once as there are cores.
+#    It runs every compile command the database has for the source, so both
+#    editions. Each writes its own log, so that reports do not interleave.
+tidy_one() {  # SOURCE
+  local log
+  log="$out/tidy/$(printf '%s' "${1#"$here/"}" | tr / _).log"
+  clang-tidy-14 -p "$dir" --quiet --use-color=false "$1" >"$log" 2>&1 || touch "$log.failed"
+}
+export -f tidy_one
+export here dir out
+echo "=== lint: clang-tidy on ${#sources[@]} sources"
+start=$SECONDS
+printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'tidy_one "$1"' _
+report clang-tidy "$out"/tidy/*.log
+# A failure without a finding (a crash, a bad option) must not pass either.
+for marker in "$out"/tidy/*.failed; do
+  [[ -e $marker ]] || continue
+  log=${marker%.failed}
+  if ! grep -q -E '^/[^ ]+:[0-9]+:[0-9]+: (warning|error): ' "$log"; then
+    echo "lint: clang-tidy failed without a finding:"
+    cat "$log"
+    status=1
+  fi
+done
+echo "=== lint: clang-tidy took $((SECONDS - start)) s"
+
+# 3. cppcheck on the same compile commands. It reads none of Qt's headers,
+#    and moc's output refuses to compile without the revision that Qt's
+#    qtmetamacros.h defines, so it is passed in from there.
+qtcore=$(grep -o -m 1 -- '-isystem [^ ]*/QtCore' "$db" | head -n 1 | cut -d ' ' -f 2)
+moc_revision=$(sed -n 's/^#define Q_MOC_OUTPUT_REVISION \([0-9]*\).*/\1/p' "$qtcore/qtmetamacros.h" 2>/dev/null || true)
+if [[ -z $moc_revision ]]; then
+  echo "lint: cannot find Q_MOC_OUTPUT_REVISION in Qt's headers" >&2
+  exit 1
+fi
+filters=()
+for folder in ${folders//|/ }; do
+  filters+=("--file-filter=$here/$folder/*")
+done
+echo "=== lint: cppcheck"
+start=$SECONDS
+cppcheck_status=0
+cppcheck --project="$db" "${filters[@]}" -i"$dir" \
+  --library=googletest --library=qt -DQ_MOC_OUTPUT_REVISION="$moc_revision" \
+  --enable=warning,performance,portability --inline-suppr \
+  --suppress=missingIncludeSystem "--suppress=*:$dir/*" \
+  --error-exitcode=1 -j "$jobs" --quiet \
+  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
+  >"$out/cppcheck.log" 2>&1 || cppcheck_status=$?
+report cppcheck "$out/cppcheck.log"
+if ((cppcheck_status != 0)) &&
+   ! grep -q -E '^/[^ ]+:[0-9]+:[0-9]+: ' "$out/cppcheck.log"; then
+  echo "lint: cppcheck failed without a finding:"
+  cat "$out/cppcheck.log"
+  status=1
+fi
+echo "=== lint: cppcheck took $((SECONDS - start)) s"
+
+if ((status == 0)); then
+  echo "=== lint: clean"
+fi
+exit $status
