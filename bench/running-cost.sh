@@ -6,9 +6,10 @@
 #
 #   bench/running-cost.sh [--seconds N] [--settle S] [--tone HZ] [PROGRAM]
 #
-# PROGRAM is the Fretlume binary (default: build/release/app/Fretlume, else
-# /tmp/build-cost/app/Fretlume). Each program settles for S seconds (10)
-# after its window shows, then is measured over N seconds (60):
+# PROGRAM is the Fretlume binary (default: the Release build of
+# scripts/run.sh, build/release, else that of scripts/test.sh). Each program
+# settles for S seconds (10) after its window shows, then is measured over
+# N seconds (60):
 #   CPU   utime+stime of all its threads (/proc/PID/stat) over wall time, as a
 #         share of one core; per thread from /proc/PID/task/*/stat
 #   RSS   peak resident memory (VmHWM of /proc/PID/status), which covers
@@ -16,8 +17,9 @@
 # The X server's and the sound server's shares during each window are shown
 # as well: drawing and audio transport cost is partly paid there.
 #
-# A measurement, not a test: it prints figures and judges nothing. Goals:
-# Fretlume under 0.5 % of a core, and below LINGOT in CPU and in memory.
+# A measurement, not a test: it prints the figures and which goals they meet
+# (Fretlume under 0.5 % of a core, and below LINGOT in CPU and in memory);
+# its exit status says only whether the measurement could be made.
 # Installs lingot with apt-get if it is missing (Debian; needs root).
 set -uo pipefail
 
@@ -31,13 +33,13 @@ while (($#)); do
     --seconds) seconds=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --tone) tone=$2; shift 2 ;;
-    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     -*) echo "running-cost: unknown option $1" >&2; exit 2 ;;
     *) program=$1; shift ;;
   esac
 done
 if [[ -z $program ]]; then
-  for candidate in "$here/build/release/app/Fretlume" /tmp/build-cost/app/Fretlume; do
+  for candidate in "$here/build/release/app/Fretlume" "$here/build/test/release/app/Fretlume"; do
     [[ -x $candidate ]] && { program=$candidate; break; }
   done
 fi
@@ -52,13 +54,23 @@ for tool in Xvfb xdotool pulseaudio pactl pacat sox; do
   command -v "$tool" >/dev/null || { echo "running-cost: $tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 
-# shellcheck source=../scripts/e2e/x-env.sh
+# shellcheck source-path=SCRIPTDIR/..
+# shellcheck source=scripts/e2e/x-env.sh
 source "$here/scripts/e2e/x-env.sh"
-# shellcheck source=../scripts/e2e/pulse-env.sh
+# shellcheck source=scripts/e2e/pulse-env.sh
 source "$here/scripts/e2e/pulse-env.sh"
 
 work=$(mktemp -d /tmp/fretlume-cost.XXXXXX)
 app_pid=
+sleep_pid=
+# A sleep that a signal cuts short: bash runs a trap only once its
+# foreground command has ended, but interrupts a wait at once.
+pause_for() {
+  sleep "$1" &
+  sleep_pid=$!
+  wait "$sleep_pid"
+  sleep_pid=
+}
 end_app() {
   if [[ -n $app_pid ]]; then
     kill "$app_pid" 2>/dev/null
@@ -73,6 +85,7 @@ end_app() {
   fi
 }
 cleanup() {
+  [[ -n $sleep_pid ]] && kill "$sleep_pid" 2>/dev/null
   end_app
   x_env_stop
   rm -rf "$work"
@@ -123,15 +136,17 @@ wait_window_of() {
 measure() {
   local name=$1 pid=$2
   wait_window_of "$pid" || { echo "running-cost: $name showed no window" >&2; return 1; }
-  sleep "$settle"
+  pause_for "$settle"
   kill -0 "$pid" 2>/dev/null || { echo "running-cost: $name ended while settling" >&2; return 1; }
   local x0 p0 t0 c0 x1 p1 t1 c1
   thread_ticks "$pid" >"$work/$name.threads0"
   x0=$(stat_ticks /proc/"$X_ENV_PID"/stat)
+  # pulse-env keeps its daemon's pid to itself; it is only read here.
+  # shellcheck disable=SC2154
   p0=$(stat_ticks /proc/"$_pulse_env_daemon_pid"/stat)
   c0=$(stat_ticks /proc/"$pid"/stat)
   t0=$(now)
-  sleep "$seconds"
+  pause_for "$seconds"
   c1=$(stat_ticks /proc/"$pid"/stat) || { echo "running-cost: $name ended while measured" >&2; return 1; }
   t1=$(now)
   x1=$(stat_ticks /proc/"$X_ENV_PID"/stat)
@@ -171,6 +186,7 @@ measure() {
 echo "running-cost: $(nproc) cores, $(uname -r); settle ${settle} s, measure ${seconds} s, ${tone} Hz sine at the default source"
 echo "running-cost: Fretlume = $program"
 x_env_start || exit 1
+# shellcheck disable=SC2119  # the defaults: 44100 Hz, two channels
 pulse_env_start || exit 1
 pulse_env_feed synth $((2 * (settle + seconds) + 600)) sine "$tone" vol 0.1 || exit 1
 
