@@ -2,12 +2,22 @@
 //
 // Qt widgets may only change on the thread that runs the event loop (the UI
 // thread), while the display thread is the one that calls these controls.
-// So every call is posted to the widget's thread as one queued call
-// (QMetaObject::invokeMethod, Qt::QueuedConnection) and returns at once.
-// Queued calls to objects of one thread are delivered in the order they were
-// posted, so the widgets change in call order, across controls too. The
-// widget must outlive every call made on its control (the program's widgets
-// live until the process ends).
+// So every call is queued for the UI thread and returns at once. One queue
+// serves all controls, so the widgets change in call order, across controls
+// too; whatever calls pile up before the UI thread gets to them travel as
+// one posted event. The widget must outlive every call made on its control
+// (the program's widgets live until the process ends); calls still queued
+// when a widget is destroyed are dropped.
+//
+// The display re-asserts its lights, and in tune its needle and title, 50
+// times a second. A call that asks a widget for what the calls before it
+// already gave it (the same light, title or needle value) would change
+// nothing on screen, so it is not queued at all, and a display at rest
+// never wakes the UI thread. Two rules keep that exact: the state compared
+// is per widget, whatever control wraps it; and a slider's value or range
+// changed by anything else (the user, the UI thread) is noticed, so the next
+// call puts it right again. A button's light and title belong to this layer:
+// set them only through these controls.
 //
 // A highlighted button shows lit: its face is filled with kLitFill (or the
 // colour in its kLitFillProperty) and its
@@ -37,7 +47,7 @@ inline constexpr QColor kLitText{0x00, 0x00, 0x00};
 class QtButton final : public Button {
 public:
     // Create it on any thread; `button` belongs to the UI thread.
-    explicit QtButton(QAbstractButton* button) : button_(button) {}
+    explicit QtButton(QAbstractButton* button);
     void highlight(bool on) override;
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
@@ -49,7 +59,7 @@ private:
 
 class QtSlider final : public Slider {
 public:
-    explicit QtSlider(QSlider* slider) : slider_(slider) {}
+    explicit QtSlider(QSlider* slider);
     // QSlider::setValue clamps to the slider's range.
     void setIntValue(int32_t value) override;
     QSlider* widget() const { return slider_; }

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QImage>
@@ -116,6 +118,130 @@ TEST(QtControls, AppliesFontTitleAndClampedValue) {
     qtSlider.setIntValue(147);
     deliverPosted();
     EXPECT_EQ(slider->value(), 100);
+}
+
+// Counts the queued calls the UI thread receives.
+class PostedCalls : public QObject {
+public:
+    PostedCalls() { qApp->installEventFilter(this); }
+    ~PostedCalls() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++count;
+        return false;
+    }
+};
+
+TEST(QtControls, CallsThatWouldChangeNothingAreNotPosted) {
+    QWidget window;
+    auto* button = new QPushButton("start", &window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(-56, 156);
+    toolkit::QtButton qtButton(button);
+    toolkit::QtSlider qtSlider(slider);
+    PostedCalls posted;
+
+    // An in-tune tick's calls travel together.
+    qtButton.highlight(true);
+    qtButton.setTitle("A2");
+    qtSlider.setIntValue(50);
+    deliverPosted();
+    EXPECT_EQ(posted.count, 1);
+    // The display at rest asks for the same again and again.
+    for (int tick = 0; tick < 3; ++tick) {
+        qtButton.highlight(true);
+        qtButton.setTitle("A2");
+        qtSlider.setIntValue(50);
+    }
+    deliverPosted();
+    EXPECT_EQ(posted.count, 1);
+    EXPECT_TRUE(isLit(*button));
+    EXPECT_EQ(button->text().toStdString(), "A2");
+    EXPECT_EQ(slider->value(), 50);
+
+    qtButton.highlight(false);
+    deliverPosted();
+    EXPECT_EQ(posted.count, 2);
+    EXPECT_FALSE(isLit(*button));
+}
+
+TEST(QtControls, ASliderChangedByOthersIsPutRightByTheNextCall) {
+    QWidget window;
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(0, 100);
+    toolkit::QtSlider qtSlider(slider);
+
+    qtSlider.setIntValue(50);
+    deliverPosted();
+    slider->setValue(20);  // as a user would
+    qtSlider.setIntValue(50);
+    deliverPosted();
+    EXPECT_EQ(slider->value(), 50);
+
+    // Clamped, then given room: the same call now reaches its value.
+    qtSlider.setIntValue(147);
+    deliverPosted();
+    EXPECT_EQ(slider->value(), 100);
+    slider->setRange(0, 200);
+    qtSlider.setIntValue(147);
+    deliverPosted();
+    EXPECT_EQ(slider->value(), 147);
+}
+
+TEST(QtControls, TwoControlsOfOneWidgetSeeEachOthersCalls) {
+    QWidget window;
+    auto* button = new QPushButton("start", &window);
+    toolkit::QtButton first(button);
+    toolkit::QtButton second(button);
+    first.highlight(true);
+    first.setTitle("E2");
+    second.highlight(false);
+    second.setTitle("A2");
+    first.highlight(true);
+    first.setTitle("E2");
+    deliverPosted();
+    EXPECT_TRUE(isLit(*button));
+    EXPECT_EQ(button->text().toStdString(), "E2");
+}
+
+TEST(QtControls, CallsQueuedForADestroyedWidgetAreDropped) {
+    auto* gone = new QPushButton("start");
+    {
+        toolkit::QtButton control(gone);
+        control.setTitle("E2");
+        control.highlight(true);
+    }
+    delete gone;
+    deliverPosted();  // touches nothing freed (the sanitizer builds would say)
+
+    // A new widget, perhaps at the same address, starts from nothing known.
+    auto* next = new QPushButton("start");
+    toolkit::QtButton control(next);
+    control.setTitle("E2");
+    control.highlight(true);
+    deliverPosted();
+    EXPECT_EQ(next->text().toStdString(), "E2");
+    EXPECT_TRUE(isLit(*next));
+    delete next;
+}
+
+TEST(QtControls, ASlotThatRunsTheEventLoopKeepsTheCallOrder) {
+    QWidget window;
+    auto* button = new QPushButton("start", &window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    toolkit::QtButton qtButton(button);
+    toolkit::QtSlider qtSlider(slider);
+    QObject::connect(slider, &QSlider::valueChanged, &window, [&](int value) {
+        if (value != 1) return;
+        qtButton.setTitle("later");
+        QCoreApplication::sendPostedEvents();
+    });
+    qtSlider.setIntValue(1);
+    qtButton.setTitle("earlier");
+    deliverPosted();
+    EXPECT_EQ(button->text().toStdString(), "later");
 }
 
 // Fraction of pixels in which two images of the same size differ.
