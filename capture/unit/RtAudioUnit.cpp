@@ -24,11 +24,13 @@
 // audio thread gives the stream up after a few failed blocks (it aborts it;
 // it cannot close it, since closing joins the callback thread). From then on
 // a supervisor thread of the unit tries, once a second, to close the dead
-// stream and open a new one on the same API's default input device, with
-// the same block size and at 44100 Hz, and to start it. The new stream calls
-// back into the same input callback with the same context, so the buffers
-// the program set up for the old block size stay right. The supervisor is
-// started with the unit and sleeps while the stream is healthy.
+// stream and open a new one on the same API's default input device (the
+// same API, so that a desktop whose server restarts is not left on a raw
+// device found in the meantime), with the same block size and at 44100 Hz,
+// and to start it. The new stream calls back into the same input callback
+// with the same context, so the buffers the program set up for the old block
+// size stay right. The supervisor is started by the unit's first start and
+// sleeps while the stream is healthy.
 #include <RtAudio.h>
 
 #include <pthread.h>
@@ -53,7 +55,8 @@ struct OpaqueAudioComponent {};
 struct OpaqueAudioUnit {
     // Set-up thread until the unit starts; afterwards the fields down to
     // `callback` belong to whoever holds `control` (the set-up thread's start
-    // and stop, or the supervisor).
+    // and stop, or the supervisor). The audio thread reads `channels` and
+    // `callback`, which change only while no stream runs.
     std::unique_ptr<RtAudio> audio;
     RtAudio::Api api = RtAudio::UNSPECIFIED;
     AudioDeviceID device = 0;
@@ -81,7 +84,7 @@ struct OpaqueAudioUnit {
     std::atomic<bool> stopRequested{false};
 
     // Reconnection. The audio thread raises `lost` when it gives its stream
-    // up; the supervisor lowers it once a new stream runs. A 32-bit word, so
+    // up; the supervisor lowers it as it starts a new one. A 32-bit word, so
     // that raising it wakes the supervisor with one futex call and no lock.
     std::mutex control;
     std::atomic<uint32_t> lost{0};

@@ -233,6 +233,8 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
         fake_audio_unit::Script script;
         script.bufferFrames = frames;
         script.signal = ramp;
+        // The second entry is still written (with silence) to its full length.
+        script.deviceChannels = 1;
         StartedInput started(script);
         ASSERT_EQ(started.status, 0);
         VLAudioInput& input = *started.input;
