@@ -21,10 +21,11 @@ e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the server 
 pulse_env_kill_daemon
 mark=$(e2e_trace_lines)
 
-# The display thread goes on: the trace keeps growing (it reaches the file
-# in bursts of a few seconds, as standard output is block-buffered), and it
-# holds the last estimate, since no store is analysed any more.
-e2e_wait_trace_from "$mark" 91 200 60 || e2e_fail "the trace stopped or changed after the server went away"
+# The display thread goes on: the trace keeps growing, and it holds the last
+# estimate, since no store is analysed any more. Standard output reaches the
+# file in 4 KiB bursts (about 230 lines), so of a run of 500 lines after the
+# mark at least half were written after the kill.
+e2e_wait_trace_from "$mark" 91 500 60 || e2e_fail "the trace stopped or changed after the server went away"
 e2e_has_thread fl-display || e2e_fail "the display thread is gone"
 e2e_has_thread fl-analysis || e2e_fail "the analysis worker is gone"
 
@@ -53,7 +54,7 @@ if [[ $mode == restart ]]; then
   pactl list source-outputs >"$E2E_ARTIFACTS/source-outputs.txt" 2>&1
   grep -qF 'application.name = "Fretlume"' "$E2E_ARTIFACTS/source-outputs.txt" ||
     e2e_fail "the program does not record from the new server"
-  sleep 1.5
+  # 100 ticks at 50 cover the needle's walk from 91 (41 ticks).
   shot=$(e2e_shot server-back "$win")
   text=$(e2e_window_text "$win" server-back-ocr)
   grep -q "A2" <<<"$text" || e2e_fail "the note button does not show A2 after the server came back (read: $text)"
