@@ -19,14 +19,31 @@
 // RtAudio 5.x throws RtAudioError before a stream is open and afterwards
 // reports through an error callback; both become statuses here, and nothing
 // is thrown out of this file.
+//
+// A lost server: when the server goes away every read fails at once, and the
+// audio thread gives the stream up after a few failed blocks (it aborts it;
+// it cannot close it, since closing joins the callback thread). From then on
+// a supervisor thread of the unit tries, once a second, to close the dead
+// stream and open a new one on the same API's default input device (the
+// same API, so that a desktop whose server restarts is not left on a raw
+// device found in the meantime), with the same block size and at 44100 Hz,
+// and to start it. The new stream calls back into the same input callback
+// with the same context, so the buffers the program set up for the old block
+// size stay right. The supervisor is started by the unit's first start and
+// sleeps while the stream is healthy.
 #include <RtAudio.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,7 +53,10 @@
 struct OpaqueAudioComponent {};
 
 struct OpaqueAudioUnit {
-    // Set-up thread.
+    // Set-up thread until the unit starts; afterwards the fields down to
+    // `callback` belong to whoever holds `control` (the set-up thread's start
+    // and stop, or the supervisor). The audio thread reads `channels` and
+    // `callback`, which change only while no stream runs.
     std::unique_ptr<RtAudio> audio;
     RtAudio::Api api = RtAudio::UNSPECIFIED;
     AudioDeviceID device = 0;
@@ -62,6 +82,13 @@ struct OpaqueAudioUnit {
     // clear; so either the callback sees the request or the stop sees it busy.
     std::atomic<bool> busy{false};
     std::atomic<bool> stopRequested{false};
+
+    // Reconnection. The audio thread raises `lost` when it gives its stream
+    // up; the supervisor lowers it as it starts a new one. A 32-bit word, so
+    // that raising it wakes the supervisor with one futex call and no lock.
+    std::mutex control;
+    std::atomic<uint32_t> lost{0};
+    bool supervised = false;  // under control: the supervisor thread exists
 };
 
 namespace {
@@ -71,9 +98,18 @@ OpaqueAudioComponent halComponent;
 // Frames asked for per block: about 12 ms at 44100 Hz. RtAudio's PulseAudio
 // API takes a request of 0 literally and then delivers empty blocks.
 constexpr unsigned int kRequestedFrames = 512;
+// The largest block a stream may bring: a quarter of the capture store (and
+// of the analysis frame), so that a store is always many blocks long. A
+// library that grants more than this is refused like a device that cannot
+// record; the request above is far below it.
+constexpr unsigned int kMaxBlockFrames = 8192;
+static_assert(kRequestedFrames > 0 && kRequestedFrames <= kMaxBlockFrames);
 // A stream whose blocks keep failing this many times in a row is lost (the
 // server went away): the callbacks are ended rather than left spinning.
 constexpr uint32_t kLostAfterFailedBlocks = 8;
+// How often the supervisor tries to get a lost stream back. Each try against
+// an absent server is one refused connection.
+constexpr auto kReconnectInterval = std::chrono::seconds(1);
 
 constexpr int kNoLibraryError = -1;
 // Errors the library reports through its callback after a stream is open;
@@ -199,6 +235,8 @@ int onInputBlock(void* /*output*/, void* input, unsigned int frames, double /*st
     if (unit->blockStatus != noErr) {
         if (++unit->failedBlocksInRow >= kLostAfterFailedBlocks) {
             result = 2;  // abort the stream
+            unit->lost.store(1, std::memory_order_release);
+            unit->lost.notify_one();
         }
     } else {
         unit->failedBlocksInRow = 0;
@@ -207,8 +245,59 @@ int onInputBlock(void* /*output*/, void* input, unsigned int frames, double /*st
     return result;
 }
 
-// Opens (does not start) a stream on `id` for 32-bit float at 44100 Hz, up
-// to two channels, one buffer per channel.
+// A stream opened (not started) on one input device.
+struct InputStream {
+    std::unique_ptr<RtAudio> audio;
+    uint32_t channels = 0;
+    uint32_t frames = 0;
+    double rate = 0.0;
+};
+
+// Opens (does not start) a stream on device `index` of `api` for 32-bit float
+// at 44100 Hz, up to two channels, one buffer per channel, asking for
+// `requestedFrames` per block. May throw RtAudioError.
+OSStatus openInputStream(OpaqueAudioUnit* unit, RtAudio::Api api, unsigned int index, unsigned int requestedFrames,
+                         InputStream* out) {
+    auto audio = makeAudio(api);
+    if (audio->getCurrentApi() != api || index >= audio->getDeviceCount()) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    const RtAudio::DeviceInfo info = audio->getDeviceInfo(index);
+    if (!info.probed || info.inputChannels == 0) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    const auto& rates = info.sampleRates;
+    if (!rates.empty() &&
+        std::find(rates.begin(), rates.end(), static_cast<unsigned int>(kAudioUnitSampleRate)) == rates.end()) {
+        return kAudioUnitErr_FormatNotSupported;
+    }
+
+    RtAudio::StreamParameters parameters;
+    parameters.deviceId = index;
+    parameters.nChannels = std::min(info.inputChannels, kAudioBufferListCapacity);
+    parameters.firstChannel = 0;
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = "Fretlume";
+    unsigned int frames = requestedFrames;
+    pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
+    audio->openStream(nullptr, &parameters, RTAUDIO_FLOAT32, static_cast<unsigned int>(kAudioUnitSampleRate),
+                      &frames, &onInputBlock, unit, &options, &onLibraryError);
+    if (!audio->isStreamOpen()) {
+        return unknownLibraryFailure();
+    }
+    if (frames == 0 || frames > kMaxBlockFrames) {
+        audio->closeStream();
+        return kAudioHardwareErr_BadDevice;
+    }
+    out->channels = parameters.nChannels;
+    out->frames = frames;
+    out->rate = static_cast<double>(audio->getStreamSampleRate());
+    out->audio = std::move(audio);
+    return noErr;
+}
+
+// Opens (does not start) the unit's stream on `id`; see openInputStream.
 OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
     const RtAudio::Api api = deviceApi(id);
     if (id == 0 || api == RtAudio::UNSPECIFIED || api >= RtAudio::NUM_APIS || !isCompiled(api)) {
@@ -224,43 +313,15 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
         unit->rate = 0.0;
         unit->clientFormatSet = false;
 
-        auto audio = makeAudio(api);
-        const unsigned int index = deviceIndex(id);
-        if (audio->getCurrentApi() != api || index >= audio->getDeviceCount()) {
-            return kAudioHardwareErr_BadDevice;
+        InputStream stream;
+        const OSStatus status = openInputStream(unit, api, deviceIndex(id), kRequestedFrames, &stream);
+        if (status != noErr) {
+            return status;
         }
-        const RtAudio::DeviceInfo info = audio->getDeviceInfo(index);
-        if (!info.probed || info.inputChannels == 0) {
-            return kAudioHardwareErr_BadDevice;
-        }
-        const auto& rates = info.sampleRates;
-        if (!rates.empty() &&
-            std::find(rates.begin(), rates.end(), static_cast<unsigned int>(kAudioUnitSampleRate)) == rates.end()) {
-            return kAudioUnitErr_FormatNotSupported;
-        }
-
-        RtAudio::StreamParameters parameters;
-        parameters.deviceId = index;
-        parameters.nChannels = std::min(info.inputChannels, kAudioBufferListCapacity);
-        parameters.firstChannel = 0;
-        RtAudio::StreamOptions options;
-        options.flags = RTAUDIO_NONINTERLEAVED;
-        options.streamName = "Fretlume";
-        unsigned int frames = kRequestedFrames;
-        pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
-        audio->openStream(nullptr, &parameters, RTAUDIO_FLOAT32, static_cast<unsigned int>(kAudioUnitSampleRate),
-                          &frames, &onInputBlock, unit, &options, &onLibraryError);
-        if (!audio->isStreamOpen()) {
-            return unknownLibraryFailure();
-        }
-        if (frames == 0) {
-            audio->closeStream();
-            return kAudioHardwareErr_BadDevice;
-        }
-        unit->channels = parameters.nChannels;
-        unit->frames = frames;
-        unit->rate = static_cast<double>(audio->getStreamSampleRate());
-        unit->audio = std::move(audio);
+        unit->channels = stream.channels;
+        unit->frames = stream.frames;
+        unit->rate = stream.rate;
+        unit->audio = std::move(stream.audio);
         unit->api = api;
         unit->device = id;
         return noErr;
@@ -268,6 +329,104 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
         return libraryStatus(error);
     } catch (...) {
         return unknownLibraryFailure();
+    }
+}
+
+// Starts the unit's open stream. Set-up thread, or the supervisor, with
+// `control` held (or before the supervisor exists).
+OSStatus startOpenStream(OpaqueAudioUnit* unit) {
+    try {
+        unit->stopRequested.store(false, std::memory_order_seq_cst);
+        pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
+        unit->audio->startStream();
+        const int failure = pendingLibraryError.load(std::memory_order_acquire);
+        if (failure != kNoLibraryError && !isWarning(failure)) {
+            return libraryStatus(failure);
+        }
+        if (!unit->audio->isStreamRunning()) {
+            return kAudioUnitErr_StreamBroken;
+        }
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+    return noErr;
+}
+
+// One try to replace a lost stream: the dead one is closed (its callback
+// thread, parked since the abort, is joined), and a new one is opened on
+// the default input device of the same API and started. Only a stream at
+// 44100 Hz whose blocks fit the buffers set up for the first one will do.
+// Supervisor thread, with `control` held.
+OSStatus reopenStream(OpaqueAudioUnit* unit) {
+    try {
+        if (unit->audio) {
+            if (unit->audio->isStreamOpen()) {
+                unit->audio->closeStream();
+            }
+            unit->audio.reset();
+        }
+        const std::optional<unsigned int> index = defaultInputOf(unit->api);
+        if (!index) {
+            return kAudioHardwareErr_NoInputDevice;
+        }
+        InputStream stream;
+        const OSStatus status = openInputStream(unit, unit->api, *index, unit->frames, &stream);
+        if (status != noErr) {
+            return status;
+        }
+        if (stream.rate != kAudioUnitSampleRate || stream.frames > unit->frames) {
+            stream.audio->closeStream();
+            return kAudioUnitErr_FormatNotSupported;
+        }
+        // No callback runs now: the old thread is joined and the new one
+        // waits for the start, which orders these writes before its reads.
+        unit->channels = stream.channels;
+        unit->device = packDevice(unit->api, *index);
+        unit->failedBlocksInRow = 0;
+        unit->audio = std::move(stream.audio);
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+    // Lowered before the start: a new stream that fails at once raises it
+    // again, and that must not be lost.
+    unit->lost.store(0, std::memory_order_release);
+    const OSStatus status = startOpenStream(unit);
+    if (status != noErr) {
+        unit->lost.store(1, std::memory_order_release);  // closed at the next try
+    }
+    return status;
+}
+
+// The supervisor's body: sleeps until the audio thread gives its stream up,
+// then tries every kReconnectInterval, while the unit is meant to run, to
+// get a stream back. Never ends; the unit lives until the process ends.
+void superviseStream(OpaqueAudioUnit* unit) {
+    for (;;) {
+        unit->lost.wait(0, std::memory_order_acquire);
+        std::this_thread::sleep_for(kReconnectInterval);
+        const std::lock_guard<std::mutex> lock(unit->control);
+        if (unit->running) {
+            reopenStream(unit);
+        }
+    }
+}
+
+// Starts the supervisor once. Without a thread the unit still records; it
+// only cannot come back after losing its server.
+void startSupervisor(OpaqueAudioUnit* unit) {
+    if (unit->supervised) {
+        return;
+    }
+    try {
+        std::thread supervisor(superviseStream, unit);
+        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
+        supervisor.detach();
+        unit->supervised = true;
+    } catch (const std::system_error&) {
     }
 }
 
@@ -472,29 +631,22 @@ OSStatus AudioOutputUnitStart(AudioUnit unit) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
     }
+    const std::lock_guard<std::mutex> lock(unit->control);
     if (!unit->initialized) {
         return kAudioUnitErr_NotReady;
     }
     if (unit->running) {
         return noErr;
     }
-    try {
-        unit->stopRequested.store(false, std::memory_order_seq_cst);
-        pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
-        unit->audio->startStream();
-        const int failure = pendingLibraryError.load(std::memory_order_acquire);
-        if (failure != kNoLibraryError && !isWarning(failure)) {
-            return libraryStatus(failure);
+    // A stream lost while stopped is the supervisor's to bring back.
+    if (unit->lost.load(std::memory_order_acquire) == 0) {
+        const OSStatus status = startOpenStream(unit);
+        if (status != noErr) {
+            return status;
         }
-        if (!unit->audio->isStreamRunning()) {
-            return kAudioUnitErr_StreamBroken;
-        }
-    } catch (const RtAudioError& error) {
-        return libraryStatus(error);
-    } catch (...) {
-        return unknownLibraryFailure();
     }
     unit->running = true;
+    startSupervisor(unit);
     return noErr;
 }
 
@@ -502,6 +654,7 @@ OSStatus AudioOutputUnitStop(AudioUnit unit) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
     }
+    const std::lock_guard<std::mutex> lock(unit->control);
     if (!unit->running) {
         return noErr;
     }
@@ -511,7 +664,7 @@ OSStatus AudioOutputUnitStop(AudioUnit unit) {
     }
     unit->running = false;
     try {
-        if (unit->audio->isStreamRunning()) {
+        if (unit->audio && unit->audio->isStreamRunning()) {
             unit->audio->stopStream();
         }
     } catch (const RtAudioError& error) {

@@ -14,6 +14,16 @@
 #       `pulse_env_feed synth 3 pluck E2`. Returns once the server plays it.
 #   pulse_env_quiet
 #       Stops the tone; the keep-alive goes on.
+#   pulse_env_kill_daemon
+#       Kills the daemon with SIGKILL, as a crash would: no client is told.
+#       The tone and the keep-alive lose their server and end; the folder,
+#       the socket path and the exported variables stay.
+#   pulse_env_restart_daemon
+#       Starts a new daemon on the same socket path, with the same sink and
+#       default source, and connects a new keep-alive; play a tone again
+#       with pulse_env_feed. Kills the running daemon first, if any.
+#   pulse_env_daemon_pid
+#       Prints the running daemon's process id.
 #   pulse_env_stop
 #       Ends everything pulse_env_start started and removes its folder. Runs by
 #       itself when the shell exits (chained before any EXIT trap already set).
@@ -137,18 +147,54 @@ set-default-sink $PULSE_ENV_SINK
 set-default-source $PULSE_ENV_SINK.monitor
 suspend-sink $PULSE_ENV_SINK 1
 EOF
+  _pulse_env_launch
+}
+
+# Starts the daemon on the start-up script in PULSE_ENV_DIR, connects the
+# keep-alive and resumes the sink.
+_pulse_env_launch() {
   # Root and D-Bus warnings in the log are harmless; without shared memory
   # there are no memfd errors. HOME keeps the daemon's cookie and state here.
   HOME=$PULSE_ENV_DIR pulseaudio -n -F "$PULSE_ENV_DIR/default.pa" --daemonize=no --exit-idle-time=-1 \
-    --disable-shm=yes >"$PULSE_ENV_DIR/daemon.log" 2>&1 &
+    --disable-shm=yes >>"$PULSE_ENV_DIR/daemon.log" 2>&1 &
   _pulse_env_daemon_pid=$!
   _pulse_env_wait_for pactl info || { _pulse_env_fail "the daemon did not start"; return 1; }
 
-  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$rate" \
+  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$PULSE_ENV_RATE" \
     --channels=1 --client-name=fretlume-keepalive </dev/zero 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_keepalive_pid=$!
   _pulse_env_wait_for _pulse_env_playing fretlume-keepalive || { _pulse_env_fail "the keep-alive did not connect"; return 1; }
   pactl suspend-sink "$PULSE_ENV_SINK" 0 || { _pulse_env_fail "the sink did not resume"; return 1; }
+}
+
+pulse_env_daemon_pid() {
+  [[ -n $_pulse_env_daemon_pid ]] && echo "$_pulse_env_daemon_pid"
+}
+
+pulse_env_kill_daemon() {
+  if [[ -z $_pulse_env_daemon_pid ]]; then
+    echo "pulse_env_kill_daemon: no daemon running" >&2
+    return 1
+  fi
+  kill -KILL "$_pulse_env_daemon_pid" 2>/dev/null || true
+  wait "$_pulse_env_daemon_pid" 2>/dev/null || true
+  _pulse_env_daemon_pid=
+  # Its clients see the socket close and end by themselves; reap them.
+  pulse_env_quiet
+  if [[ -n $_pulse_env_keepalive_pid ]]; then
+    _pulse_env_end "$_pulse_env_keepalive_pid"
+    _pulse_env_keepalive_pid=
+  fi
+  # The socket file stays behind; the next daemon replaces it.
+}
+
+pulse_env_restart_daemon() {
+  if [[ -z $PULSE_ENV_DIR || ! -f $PULSE_ENV_DIR/default.pa ]]; then
+    echo "pulse_env_restart_daemon: call pulse_env_start first" >&2
+    return 1
+  fi
+  [[ -z $_pulse_env_daemon_pid ]] || pulse_env_kill_daemon
+  _pulse_env_launch
 }
 
 pulse_env_feed() {

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Long run: Fretlume on a private X server and PulseAudio daemon, hearing a
+# tone that moves among the six strings every few seconds, while its memory
+# and threads are sampled.
+#
+#   scripts/soak.sh [--minutes M] [--program PATH] [--sample-seconds S]
+#                   [--warmup-seconds W] [--tone-seconds T] [--artifacts DIR]
+#                   [--no-memory-check]
+#
+#   --minutes M         length of the run (30; an hour by hand: --minutes 60)
+#   --program PATH      the program (build/release/app/Fretlume, built if missing)
+#   --sample-seconds S  how often resident memory and threads are sampled
+#                       (60; 10 for runs shorter than 10 minutes)
+#   --warmup-seconds W  samples before this are not judged (a sixth of the
+#                       run, at most 5 minutes)
+#   --tone-seconds T    how long each tone plays, at least (6)
+#   --artifacts DIR     where the trace, the samples and the last screenshot
+#                       go ($E2E_ARTIFACTS/soak, else ./soak-artifacts)
+#   --no-memory-check   sample memory but do not judge it: for sanitizer
+#                       builds, whose runtimes keep freed memory back to
+#                       catch late uses, so that it grows by design
+#
+# It fails when
+#   - the trace does not show a tone's needle value for 100 ticks in a row
+#     within 30 s of the tone starting (the tuner stopped following),
+#   - the program ends or its window goes away,
+#   - resident memory (VmRSS) grew by 2 MiB or more from the first sample
+#     after the warm-up to the last one (unless --no-memory-check),
+#   - the thread count changed after the warm-up,
+#   - Ctrl+W at the end does not end it with status 0.
+# The samples are printed as they are taken and kept in DIR/samples.tsv.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+minutes=30
+program=
+sample_seconds=
+warmup_seconds=
+tone_seconds=6
+check_memory=1
+artifacts=${E2E_ARTIFACTS:+$E2E_ARTIFACTS/soak}
+artifacts=${artifacts:-$PWD/soak-artifacts}
+while (($#)); do
+  case "$1" in
+    --minutes) minutes=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
+    --sample-seconds) sample_seconds=$2; shift 2 ;;
+    --warmup-seconds) warmup_seconds=$2; shift 2 ;;
+    --tone-seconds) tone_seconds=$2; shift 2 ;;
+    --artifacts) artifacts=$2; shift 2 ;;
+    --no-memory-check) check_memory=0; shift ;;
+    -h | --help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "soak: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+total_seconds=$((minutes * 60))
+((total_seconds > 0)) || { echo "soak: --minutes must be at least 1" >&2; exit 2; }
+if [[ -z $sample_seconds ]]; then
+  ((minutes < 10)) && sample_seconds=10 || sample_seconds=60
+fi
+if [[ -z $warmup_seconds ]]; then
+  warmup_seconds=$((total_seconds / 6))
+  ((warmup_seconds <= 300)) || warmup_seconds=300
+fi
+# Allowed growth of resident memory after the warm-up, in kB.
+max_growth_kb=2048
+# A tone counts as followed once its value holds this many ticks (2 s).
+run_ticks=100
+follow_limit_seconds=30
+
+if [[ -z $program ]]; then
+  program=$root/build/release/app/Fretlume
+  if [[ ! -x $program ]]; then
+    "$root/scripts/setup.sh" --test
+    mkdir -p "$root/build"
+    "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release \
+      -DFRETLUME_BUILD_TESTS=OFF -DFRETLUME_BUILD_BENCH=OFF || exit 1
+  fi
+fi
+[[ -x $program ]] || { echo "soak: no program at $program" >&2; exit 2; }
+
+# shellcheck source=e2e/x-env.sh
+source "$root/scripts/e2e/x-env.sh"
+# shellcheck source=e2e/pulse-env.sh
+source "$root/scripts/e2e/pulse-env.sh"
+
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+trace=$artifacts/stdout
+samples=$artifacts/samples.tsv
+app_pid=
+
+fail() {
+  echo "FAIL (soak): $*" >&2
+  if [[ -s $trace ]]; then
+    echo "--- last trace lines:" >&2
+    tr -d '\0' <"$trace" | tail -n 5 >&2
+  fi
+  exit 1
+}
+
+cleanup() {
+  if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  pulse_env_stop
+  x_env_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# One tone per string, each a little off its note, so that every string has
+# a needle value of its own: frequency, the value the trace then holds.
+tones=(
+  "84.79 91"   # E2, sharp: heard as 84 Hz
+  "110 50"     # A2, in tune
+  "143 3"      # D3, flat: 142 Hz
+  "200 84"     # G3, sharp
+  "240 -5"     # B3, flat: 239 Hz
+  "329 44"     # E4, a little flat: 328 Hz
+)
+
+trace_lines() { wc -l <"$trace"; }
+
+# Waits until the trace, after line FROM, holds VALUE for run_ticks ticks.
+wait_value_from() {
+  local from=$1 value=$2 i
+  for ((i = 0; i < follow_limit_seconds * 5; i++)); do
+    if tail -n +"$((from + 1))" "$trace" | awk -v want="slider value = $value" -v run="$run_ticks" '
+         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
+         END { exit found ? 0 : 1 }'; then
+      return 0
+    fi
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+    sleep 0.2
+  done
+  return 1
+}
+
+sample() {
+  local elapsed=$1 rss threads
+  rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$app_pid"/status 2>/dev/null)
+  threads=$(awk '/^Threads:/ { print $2 }' /proc/"$app_pid"/status 2>/dev/null)
+  [[ -n $rss && -n $threads ]] || fail "the program ended"
+  printf '%s\t%s\t%s\n' "$elapsed" "$rss" "$threads" >>"$samples"
+  printf 'soak: %5d s  VmRSS %7d kB  threads %3d\n' "$elapsed" "$rss" "$threads"
+}
+
+x_env_start || fail "no X server"
+pulse_env_start || fail "no sound server"
+read -r hz value <<<"${tones[0]}"
+pulse_env_feed synth 7200 sine "$hz" vol 0.1 || fail "cannot play $hz Hz"
+"$program" >"$trace" 2>"$artifacts/stderr" &
+app_pid=$!
+win=$(x_wait_window Fretlume 60) || fail "no Fretlume window"
+echo "soak: $program for $minutes min; samples every $sample_seconds s, judged after $warmup_seconds s"
+printf 'seconds\tvmrss_kb\tthreads\n' >"$samples"
+
+start=$SECONDS
+next_sample=0
+tone=0
+changes=0
+while :; do
+  elapsed=$((SECONDS - start))
+  if ((elapsed >= next_sample)); then
+    sample "$elapsed"
+    next_sample=$((next_sample + sample_seconds))
+  fi
+  ((elapsed < total_seconds)) || break
+
+  read -r hz value <<<"${tones[tone]}"
+  if ((changes > 0)); then
+    pulse_env_feed synth 7200 sine "$hz" vol 0.1 || fail "cannot play $hz Hz"
+  fi
+  tone_start=$SECONDS
+  mark=$(trace_lines)
+  wait_value_from "$mark" "$value" || fail "the trace did not follow $hz Hz to $value within $follow_limit_seconds s (tone change $changes)"
+  changes=$((changes + 1))
+  tone=$(((tone + 1) % ${#tones[@]}))
+  # The rest of the tone's time, in small steps so that samples stay on time.
+  while ((SECONDS - tone_start < tone_seconds)) && ((SECONDS - start < next_sample)); do
+    sleep 0.5
+  done
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+done
+
+x_screenshot "$artifacts/last.png" "$win" || fail "the window is gone"
+echo "soak: $changes tone changes followed"
+
+# Judge the samples taken after the warm-up.
+verdict=$(awk -F'\t' -v warmup="$warmup_seconds" -v limit="$max_growth_kb" -v judge="$check_memory" '
+  NR == 1 { next }
+  $1 >= warmup {
+    if (n == 0) { first = $2; threads = $3 }
+    if ($3 != threads) changed = changed " " $3 "@" $1 "s"
+    last = $2; n++
+  }
+  END {
+    if (n < 2) { print "too few samples after the warm-up (" n ")"; exit 1 }
+    growth = last - first
+    printf "VmRSS %d kB -> %d kB (%+d kB) over %d samples; threads %d", first, last, growth, n, threads
+    if (changed != "") { printf "; the thread count changed:%s\n", changed; exit 1 }
+    if (!judge) { printf " (memory not judged)\n"; exit 0 }
+    if (growth >= limit) { printf "; memory grew by %d kB, the limit is %d kB\n", growth, limit; exit 1 }
+    printf "\n"
+  }' "$samples")
+judged=$?
+echo "soak: $verdict"
+((judged == 0)) || fail "$verdict"
+
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key --clearmodifiers ctrl+w
+for ((i = 0; i < 200; i++)); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Ctrl+W"
+wait "$app_pid"
+status=$?
+app_pid=
+((status == 0)) || fail "exit status $status after Ctrl+W, expected 0"
+echo "PASS soak ($minutes min)"
