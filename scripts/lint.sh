@@ -15,13 +15,6 @@ dir=${1:-$here/build/lint}
 jobs=$(nproc)
 folders='analysis|capture|display|app|edition|tests|bench'
 
-# TEMPORARY: findings in files that other branches are rewriting right now, so
-# they are not fixed here. Remove this list once those branches are merged;
-# the files must then be clean like the rest. An entry "FILE CHECK" lets
-# through the findings of CHECK in FILE (the line it is on now follows it).
-tolerated=(
-  "capture/unit/RtAudioUnit.cpp bugprone-suspicious-memory-comparison"  # :300, twice
-)
 
 for tool in clang-tidy-14 cppcheck; do
   if ! command -v "$tool" >/dev/null; then
@@ -49,27 +42,14 @@ out="$dir/lint"
 rm -rf "$out"
 mkdir -p "$out/tidy"
 
-is_tolerated() {  # FINDING (path relative to the tree)
-  local entry
-  for entry in "${tolerated[@]}"; do
-    [[ $1 == "${entry%% *}:"* && $1 == *"[${entry#* }]" ]] && return 0
-  done
-  return 1
-}
-
 status=0
-# Prints the findings in the logs given, tolerated ones apart; fails on any other.
+# Prints the findings in the logs given; fails on any.
 report() {  # TOOL LOG...
   local tool=$1 line count=0
   shift
   while IFS= read -r line; do
-    line=${line#"$here/"}
-    if is_tolerated "$line"; then
-      echo "lint: $tool: tolerated for now: $line"
-    else
-      echo "$line"
-      count=$((count + 1))
-    fi
+    echo "${line#"$here/"}"
+    count=$((count + 1))
   done < <(grep -h -E '^/[^ ]+:[0-9]+:[0-9]+: (warning|error|style|performance|portability): ' "$@" |
            sed 's/,-warnings-as-errors\]$/]/' | sort -u)
   if ((count > 0)); then

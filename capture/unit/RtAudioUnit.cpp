@@ -95,9 +95,13 @@ namespace {
 
 OpaqueAudioComponent halComponent;
 
-// Frames asked for per block: about 12 ms at 44100 Hz. RtAudio's PulseAudio
-// API takes a request of 0 literally and then delivers empty blocks.
-constexpr unsigned int kRequestedFrames = 512;
+// Frames asked for per block: about 93 ms at 44100 Hz, eight blocks to a
+// capture store. A tuner gains nothing from shorter blocks (an estimate
+// needs a whole store, about 0.74 s), while each block costs a wake-up of the
+// sound server's client threads: at 512 frames those threads took most of
+// the program's CPU. RtAudio's PulseAudio API takes a request of 0
+// literally and then delivers empty blocks.
+constexpr unsigned int kRequestedFrames = 4096;
 // The largest block a stream may bring: a quarter of the capture store (and
 // of the analysis frame), so that a store is always many blocks long. A
 // library that grants more than this is refused like a device that cannot
@@ -456,7 +460,7 @@ OSStatus setClientFormat(OpaqueAudioUnit* unit, const AudioStreamBasicDescriptio
     unspecified.mSampleRate = format.mSampleRate;
     AudioStreamBasicDescription own = streamLayout(format.mSampleRate, unit->channels);
     own.mChannelsPerFrame = format.mChannelsPerFrame;  // any channel count: entries are one channel each
-    if (std::memcmp(&format, &unspecified, sizeof format) != 0 && std::memcmp(&format, &own, sizeof format) != 0) {
+    if (format != unspecified && format != own) {
         return kAudioUnitErr_FormatNotSupported;
     }
     unit->clientFormatSet = true;
