@@ -76,7 +76,8 @@ constexpr float kSubnormal = 1e-40f;
 std::vector<float> sine(double amplitude, double hz) {
     std::vector<float> v(kStore);
     for (int32_t n = 0; n < kStore; ++n) {
-        v[static_cast<std::size_t>(n)] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * n / 44100.0));
+        const double phase = 2.0 * std::numbers::pi * hz * n / 44100.0;
+        v[static_cast<std::size_t>(n)] = static_cast<float>(amplitude * std::sin(phase));
     }
     return v;
 }
