@@ -33,6 +33,11 @@
 # Needs pulseaudio, pulseaudio-utils (pactl, pacat) and sox.
 
 PULSE_ENV_SINK=fretlume_sink
+# How far ahead the feeders keep the sink supplied. The lowest latency any
+# client asks for sets how often the null sink renders, and so how often
+# every recorder wakes up; 200 ms also rides out a loaded machine, where a
+# 20 ms feeder starves and the sink plays short gaps of silence.
+PULSE_ENV_FEED_LATENCY_MS=200
 PULSE_ENV_DIR=
 PULSE_ENV_RATE=
 PULSE_ENV_CHANNELS=
@@ -160,7 +165,7 @@ _pulse_env_launch() {
   _pulse_env_daemon_pid=$!
   _pulse_env_wait_for pactl info || { _pulse_env_fail "the daemon did not start"; return 1; }
 
-  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$PULSE_ENV_RATE" \
+  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le --rate="$PULSE_ENV_RATE" \
     --channels=1 --client-name=fretlume-keepalive </dev/zero 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_keepalive_pid=$!
   _pulse_env_wait_for _pulse_env_playing fretlume-keepalive || { _pulse_env_fail "the keep-alive did not connect"; return 1; }
@@ -209,7 +214,7 @@ pulse_env_feed() {
   mkfifo "$fifo"
   sox -q -n -t raw -e floating-point -b 32 -c 1 -r "$PULSE_ENV_RATE" - "$@" >"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_tone_pids=($!)
-  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec=20 --format=float32le --rate="$PULSE_ENV_RATE" \
+  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le --rate="$PULSE_ENV_RATE" \
     --channels=1 --client-name="$name" <"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_tone_pids+=($!)
   _pulse_env_wait_for _pulse_env_playing "$name" || {
