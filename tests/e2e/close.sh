@@ -14,12 +14,8 @@ name=$(basename "$app")
 win=$(x_wait_window "$name" 60) || e2e_fail "no $name window"
 
 # All four threads are running: the display loop, the audio callback's and the worker.
-for i in $(seq 1 100); do
-  e2e_has_thread fl-analysis && break
-  sleep 0.1
-done
-e2e_has_thread fl-analysis || e2e_fail "the analysis worker is not running"
-e2e_has_thread fl-display || e2e_fail "the display thread is not running"
+e2e_wait_thread fl-analysis 10 || e2e_fail "the analysis worker is not running"
+e2e_wait_thread fl-display 10 || e2e_fail "the display thread is not running"
 
 e2e_press "$win" "$keys"
 e2e_wait_exit 20 || e2e_fail "the program did not end after $keys"

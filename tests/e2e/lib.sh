@@ -79,6 +79,18 @@ e2e_shot() {
   echo "$file"
 }
 
+# e2e_wait_thread NAME SECS: waits until the program has a thread of that
+# name (a new thread names itself when it first runs, which on a loaded
+# machine can come after threads started later).
+e2e_wait_thread() {
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    e2e_has_thread "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # e2e_has_thread NAME: whether the program has a thread of that name.
 e2e_has_thread() {
   local names

@@ -30,7 +30,7 @@ for words in "An error occured during audio initilization." "Please make sure yo
 done
 # The worker is started only after audio has started.
 e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"
-e2e_has_thread fl-display || e2e_fail "the display thread should keep running under the alert"
+e2e_wait_thread fl-display 10 || e2e_fail "the display thread should keep running under the alert"
 
 e2e_press "$alert" Return
 e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
