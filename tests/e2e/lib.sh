@@ -11,7 +11,8 @@ source "$E2E_ROOT/scripts/e2e/x-env.sh"
 # shellcheck source=../../scripts/e2e/pulse-env.sh
 source "$E2E_ROOT/scripts/e2e/pulse-env.sh"
 
-E2E_NAME=$(basename "$0" .sh)
+# The test's own name (several tests run one script with other arguments).
+E2E_NAME=${E2E_NAME:-$(basename "$0" .sh)}
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-${PWD}/e2e-artifacts}/$E2E_NAME
 rm -rf "$E2E_ARTIFACTS"
 mkdir -p "$E2E_ARTIFACTS"
