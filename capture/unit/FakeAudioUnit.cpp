@@ -1,4 +1,5 @@
 #include "capture/unit/FakeAudioUnit.h"
+#include "capture/unit/PropertyData.h"
 
 #include <cstring>
 
@@ -47,24 +48,8 @@ OSStatus unexpected() {
     return kAudioUnitErr_InvalidProperty;
 }
 
-template <typename T>
-bool readValue(const void* data, uint32_t size, T* value) {
-    if (data == nullptr || size != sizeof(T)) {
-        return false;
-    }
-    std::memcpy(value, data, sizeof(T));
-    return true;
-}
-
-template <typename T>
-OSStatus writeValue(const T& value, void* data, uint32_t* size) {
-    if (data == nullptr || size == nullptr || *size < sizeof(T)) {
-        return kAudioUnitErr_InvalidParameter;
-    }
-    std::memcpy(data, &value, sizeof(T));
-    *size = sizeof(T);
-    return noErr;
-}
+using audio_unit::readValue;
+using audio_unit::writeValue;
 
 AudioStreamBasicDescription deviceFormat() {
     AudioStreamBasicDescription format{};

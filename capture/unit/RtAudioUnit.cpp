@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "capture/unit/AudioUnit.h"
+#include "capture/unit/PropertyData.h"
 #include "capture/unit/RtAudioUnit.h"
 
 struct OpaqueAudioComponent {};
@@ -467,24 +468,8 @@ OSStatus setClientFormat(OpaqueAudioUnit* unit, const AudioStreamBasicDescriptio
     return noErr;
 }
 
-template <typename T>
-bool readValue(const void* data, uint32_t size, T* value) {
-    if (data == nullptr || size != sizeof(T)) {
-        return false;
-    }
-    std::memcpy(value, data, sizeof(T));
-    return true;
-}
-
-template <typename T>
-OSStatus writeValue(const T& value, void* data, uint32_t* size) {
-    if (data == nullptr || size == nullptr || *size < sizeof(T)) {
-        return kAudioUnitErr_InvalidParameter;
-    }
-    std::memcpy(data, &value, sizeof(T));
-    *size = sizeof(T);
-    return noErr;
-}
+using audio_unit::readValue;
+using audio_unit::writeValue;
 
 }  // namespace
 
