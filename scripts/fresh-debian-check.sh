@@ -52,8 +52,9 @@ case "$mode" in
         set -e
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null
         cd /root/fretlume
-        Xvfb :77 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 & xvfb=$!
-        export DISPLAY=:77
+        Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>/tmp/display >/dev/null 2>&1 & xvfb=$!
+        for i in $(seq 1 100); do [ -s /tmp/display ] && break; sleep 0.1; done
+        export DISPLAY=:$(cat /tmp/display)
         scripts/run.sh > /tmp/run.out 2>&1 & app=$!
         for i in $(seq 1 3000); do
           id=$(xdotool search --onlyvisible --name "^(Fretlume|Audio Initlization Error)\$" 2>/dev/null | head -n1) && [ -n "$id" ] && break
@@ -61,7 +62,9 @@ case "$mode" in
           sleep 0.2
         done
         echo "window: $(xdotool getwindowname "$id")"
-        kill $app 2>/dev/null; pkill -f "build/release/app/Fretlume" || true; kill $xvfb
+        # The window is there; end the program (by its name: a pattern would
+        # also match this shell) and the X server.
+        pkill -x Fretlume || true; wait $app 2>/dev/null || true; kill $xvfb || true
       '
     ;;
   *) echo "unknown mode: $mode" >&2; exit 2 ;;
