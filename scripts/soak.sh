@@ -83,6 +83,8 @@ fi
 source "$root/scripts/e2e/x-env.sh"
 # shellcheck source=e2e/pulse-env.sh
 source "$root/scripts/e2e/pulse-env.sh"
+# shellcheck source=e2e/trace.sh
+source "$root/scripts/e2e/trace.sh"
 
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -128,9 +130,7 @@ trace_lines() { wc -l <"$trace"; }
 wait_value_from() {
   local from=$1 value=$2 i
   for ((i = 0; i < follow_limit_seconds * 5; i++)); do
-    if tail -n +"$((from + 1))" "$trace" | awk -v want="slider value = $value" -v run="$run_ticks" '
-         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
-         END { exit found ? 0 : 1 }'; then
+    if trace_has_run "$trace" "$from" "$value" "$run_ticks"; then
       return 0
     fi
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Ramp.h"
 #include "capture/TunerAudioInput.h"
 #include "capture/unit/FakeAudioUnit.h"
 #include "edition/Edition.h"
@@ -34,38 +35,15 @@ VLAudioInput& newInput() {
     return *kept->back();
 }
 
-// Channel 0 counts frames (exact in float up to 2^23, then wraps); channel 1
-// is negative, so a sample from the wrong channel cannot pass for channel 0.
-constexpr uint32_t kRampMask = (1u << 23) - 1;
-float ramp(uint64_t frame, uint32_t channel) {
-    const auto value = static_cast<float>(static_cast<uint32_t>(frame) & kRampMask);
-    return channel == 0 ? value : -1.0f - value;
-}
+using testramp::firstNonZero;
+using testramp::firstRampMismatch;
+using testramp::ramp;
 
 std::string errorLine(const char* operation, OSStatus status, int32_t line) {
     return std::string("CoreAudio Error ") + operation + " " + std::to_string(status) + " line " +
            std::to_string(line);
 }
 
-// The first index in [from, to) whose sample is not `first + (index - from)`
-// (channel 0 of the ramp), or `to` when all are.
-int32_t firstRampMismatch(const float* samples, int32_t from, int32_t to, uint64_t first) {
-    for (int32_t i = from; i < to; ++i) {
-        if (samples[i] != ramp(first + static_cast<uint64_t>(i - from), 0)) {
-            return i;
-        }
-    }
-    return to;
-}
-
-int32_t firstNonZero(const float* samples, int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) {
-        if (samples[i] != 0.0f) {
-            return i;
-        }
-    }
-    return to;
-}
 
 class AudioInputTest : public testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Ramp.h"
 #include "analysis/AnalysisWorker.h"
 #include "analysis/FastFourier.h"
 #include "capture/TunerAudioInput.h"
@@ -188,30 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, BadInputTest, testing::ValuesIn(kBadInputs),
 
 // ---- Block sizes --------------------------------------------------------
 
-// Channel 0 counts frames (exact in float below 2^24); channel 1 is negative.
-float ramp(uint64_t frame, uint32_t channel) {
-    const auto value = static_cast<float>(frame & 0xFFFFFF);
-    return channel == 0 ? value : -1.0f - value;
-}
-
-// The first index in [from, to) that is not the ramp from `first`, or `to`.
-int32_t firstRampMismatch(const float* samples, int32_t from, int32_t to, uint64_t first) {
-    for (int32_t i = from; i < to; ++i) {
-        if (samples[i] != ramp(first + static_cast<uint64_t>(i - from), 0)) {
-            return i;
-        }
-    }
-    return to;
-}
-
-int32_t firstNonZero(const float* samples, int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) {
-        if (samples[i] != 0.0f) {
-            return i;
-        }
-    }
-    return to;
-}
+using testramp::firstNonZero;
+using testramp::firstRampMismatch;
+using testramp::ramp;
 
 // Every block size a device could report up to 8192 frames, and blocks as
 // large as the whole store and beyond. Each size gets an input whose channel

@@ -10,6 +10,8 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$E2E_ROOT/scripts/e2e/x-env.sh"
 # shellcheck source=../../scripts/e2e/pulse-env.sh
 source "$E2E_ROOT/scripts/e2e/pulse-env.sh"
+# shellcheck source=../../scripts/e2e/trace.sh
+source "$E2E_ROOT/scripts/e2e/trace.sh"
 
 # The test's own name (several tests run one script with other arguments).
 E2E_NAME=${E2E_NAME:-$(basename "$0" .sh)}
@@ -107,9 +109,7 @@ e2e_trace_lines() { wc -l <"$E2E_ARTIFACTS/stdout"; }
 e2e_wait_trace_from() {
   local from=$1 value=$2 run=$3 secs=$4 i
   for ((i = 0; i < secs * 5; i++)); do
-    if tail -n +"$((from + 1))" "$E2E_ARTIFACTS/stdout" | awk -v want="slider value = $value" -v run="$run" '
-         $0 == want { n++; if (n >= run) found = 1; next } { n = 0 }
-         END { exit found ? 0 : 1 }'; then
+    if trace_has_run "$E2E_ARTIFACTS/stdout" "$from" "$value" "$run"; then
       return 0
     fi
     kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for the trace to show $value"
