@@ -5,7 +5,7 @@
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
-#include "app/toolkit/QtControls.h"
+#include "toolkit/QtControls.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 

@@ -1,5 +1,5 @@
 #include "app/VelmoraDelegate.h"
 
-#include "app/toolkit/Process.h"
+#include "toolkit/Process.h"
 
 bool VelmoraDelegate::windowShouldClose(toolkit::Object* /*window*/) { toolkit::exitProcess(0); }

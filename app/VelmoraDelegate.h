@@ -1,7 +1,7 @@
 // The main window's delegate: a close request ends the program at once.
 #pragma once
 
-#include "app/toolkit/Object.h"
+#include "toolkit/Object.h"
 
 class VelmoraDelegate : public toolkit::Object {
 public:

@@ -5,11 +5,11 @@
 #include <pthread.h>
 
 #include "analysis/AnalysisWorker.h"
-#include "app/toolkit/Controls.h"
-#include "app/toolkit/Desktop.h"
-#include "app/toolkit/Dictionary.h"
-#include "app/toolkit/Process.h"
-#include "app/toolkit/Threads.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/Process.h"
+#include "toolkit/Threads.h"
 #include "capture/TunerAudioInput.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/FastFourier.h"
-#include "app/toolkit/Threads.h"
+#include "toolkit/Threads.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 

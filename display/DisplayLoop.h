@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit/Dictionary.h"
+#include "toolkit/Dictionary.h"
 #include "display/FreqKeyName.h"
 
 namespace display {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/toolkit/Dictionary.h"
-#include "app/toolkit/Object.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/Object.h"
 #include "edition/Edition.h"
 
 class FreqKeyName : public toolkit::Object {

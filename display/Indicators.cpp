@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/toolkit/Controls.h"
+#include "toolkit/Controls.h"
 #include "display/VelmoraTuner.h"
 
 namespace {

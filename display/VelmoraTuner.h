@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/toolkit/Dictionary.h"
-#include "app/toolkit/Object.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/Object.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"
 

@@ -2,7 +2,7 @@
 # Static checks of our own code, both editions, tests and benchmarks included:
 #   clang-tidy 14  the checks in .clang-tidy at the root of the tree
 #   cppcheck       warning, performance and portability checks
-# on every source of analysis/ capture/ display/ app/ edition/ tests/ bench/
+# on every source of analysis/ capture/ display/ app/ toolkit/ edition/ tests/ bench/
 # in the compile database. Each edition's sources are compiled with their own
 # definitions, so each is checked as built. System, Qt and gtest headers and
 # what uic and moc write into the build folder are not ours and not checked.
@@ -13,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$here/build/lint}
 jobs=$(nproc)
-folders='analysis|capture|display|app|edition|tests|bench'
+folders='analysis|capture|display|app|toolkit|edition|tests|bench'
 
 
 for tool in clang-tidy-14 cppcheck; do

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit/Recording.h"
+#include "toolkit/Recording.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 

@@ -12,8 +12,8 @@
 #include "CountingNew.h"
 #include "QtTestEnvironment.h"
 #include "analysis/FastFourier.h"
-#include "app/toolkit/Dictionary.h"
-#include "app/toolkit/QtControls.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/QtControls.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 

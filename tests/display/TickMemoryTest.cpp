@@ -7,8 +7,8 @@
 
 #include "CountingNew.h"
 #include "analysis/FastFourier.h"
-#include "app/toolkit/Controls.h"
-#include "app/toolkit/Dictionary.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dictionary.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 

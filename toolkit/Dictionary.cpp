@@ -1,4 +1,4 @@
-#include "app/toolkit/Dictionary.h"
+#include "toolkit/Dictionary.h"
 
 namespace toolkit {
 

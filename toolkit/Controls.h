@@ -1,7 +1,7 @@
 // The controls the display changes, behind small interfaces.
 //
-// The program uses the Qt implementations (app/toolkit/QtControls.h); tests
-// use the recording fakes (app/toolkit/Recording.h).
+// The program uses the Qt implementations (toolkit/QtControls.h); tests
+// use the recording fakes (toolkit/Recording.h).
 //
 // Threads: every operation may be called from any thread. Implementations
 // that need a particular thread (Qt widgets change only on the UI thread)
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/toolkit/Object.h"
+#include "toolkit/Object.h"
 
 namespace toolkit {
 

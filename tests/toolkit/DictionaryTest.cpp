@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit/Dictionary.h"
-#include "app/toolkit/Recording.h"
-#include "app/toolkit/Threads.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/Recording.h"
+#include "toolkit/Threads.h"
 
 using ::testing::ElementsAre;
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "QtTestEnvironment.h"
-#include "app/toolkit/Controls.h"
-#include "app/toolkit/Desktop.h"
-#include "app/toolkit/QtControls.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/QtControls.h"
 
 namespace {
 

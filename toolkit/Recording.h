@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/toolkit/Controls.h"
-#include "app/toolkit/Dictionary.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dictionary.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "app/toolkit/Recording.h"
+#include "toolkit/Recording.h"
 
 #include <cstdio>
 #include <utility>

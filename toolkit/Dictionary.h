@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/toolkit/Object.h"
+#include "toolkit/Object.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "app/toolkit/QtControls.h"
+#include "toolkit/QtControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/toolkit/Controls.h"
+#include "toolkit/Controls.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "app/toolkit/Desktop.h"
+#include "toolkit/Desktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/toolkit/Controls.h"
+#include "toolkit/Controls.h"
 
 class QAbstractButton;
 class QSlider;
