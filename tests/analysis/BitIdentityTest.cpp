@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "LiteralReference.h"
 #include "Signals.h"
 #include "analysis/FastSpectrum.h"
+#include "analysis/reference/LiteralReference.h"
 
 using analysis::fast::Isa;
 using testsig::bits;
