@@ -81,7 +81,6 @@ std::string windowOf(double hz) {
 std::optional<double> referencePitch(const float* samples, int32_t count) {
     constexpr uint_t kFrame = 4096;
     constexpr uint_t kHop = 512;
-    constexpr smpl_t kConfident = 0.8f;
     aubio_pitch_t* pitch = new_aubio_pitch("yinfft", kFrame, kHop, 44100);
     aubio_pitch_set_unit(pitch, "Hz");
     fvec_t* in = new_fvec(kHop);
@@ -92,7 +91,7 @@ std::optional<double> referencePitch(const float* samples, int32_t count) {
         aubio_pitch_do(pitch, in, out);
         // Only frames that lie wholly inside the store.
         if (start + static_cast<int32_t>(kHop) < static_cast<int32_t>(kFrame)) continue;
-        if (out->data[0] > 0.0f && aubio_pitch_get_confidence(pitch) >= kConfident) {
+        if (out->data[0] > 0.0f) {
             found.push_back(out->data[0]);
         }
     }

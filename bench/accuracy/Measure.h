@@ -51,8 +51,9 @@ std::vector<StoreReading> measure(const std::vector<float>& input, bool withRefe
 std::string windowOf(double hz);
 
 // The reference estimator: the YIN-FFT method of aubio over the store,
-// 4096-sample frames every 512 samples, the median of the frames it is
-// confident about (confidence at least 0.8). None if there are none.
+// 4096-sample frames every 512 samples (only frames wholly inside the
+// store), the median of the frames where it reports a pitch. None if it
+// reports none (aubio's own silence gate, -90 dB, holds every frame).
 std::optional<double> referencePitch(const float* samples, int32_t count);
 
 }  // namespace accuracy
