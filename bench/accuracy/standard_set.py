@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Renders the standard set of test sounds for the accuracy report.
 
 Only what Debian's packages hold: the six open strings played by several
