@@ -67,7 +67,7 @@ std::string wavBytes(const WavSpec& spec, const std::vector<float>& mono) {
     put(f, spec.tag, 2);
     put(f, spec.channels, 2);
     put(f, spec.rate, 4);
-    put(f, spec.rate * align, 4);
+    put(f, static_cast<uint64_t>(spec.rate) * align, 4);
     put(f, align, 2);
     put(f, spec.bits, 2);
     f += "data";
@@ -75,10 +75,21 @@ std::string wavBytes(const WavSpec& spec, const std::vector<float>& mono) {
     return f + data;
 }
 
+// A folder of this process's own, removed when the process ends.
+struct ScratchFolder {
+    fs::path path = fs::temp_directory_path() / ("accuracy-test-" + std::to_string(::getpid()));
+    ScratchFolder() { fs::create_directories(path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 std::string writeFile(const std::string& name, const std::string& bytes) {
-    const fs::path dir = fs::temp_directory_path() / ("accuracy-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path p = dir / name;
+    static const ScratchFolder scratch;
+    const fs::path p = scratch.path / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
 }
@@ -90,8 +101,9 @@ accuracy::WavAudio read(const std::string& path) {
     return audio;
 }
 
+constexpr std::size_t kBlock = accuracy::kBlockFrames;
 // Three stores' worth: each store is 8 blocks, then one block is dropped.
-constexpr std::size_t kThreeStores = 3 * 9 * accuracy::kBlockFrames;
+constexpr std::size_t kThreeStores = kBlock * 27;
 
 }  // namespace
 
@@ -110,7 +122,7 @@ TEST(AccuracyTool, EachStoreReadsWhatTheAnalysisGivesForTheSameSamples) {
         const auto readings = accuracy::measure(accuracy::toTunerInput(read(path), accuracy::Downmix::Mean), false);
         ASSERT_EQ(readings.size(), 3U);
         for (const auto& r : readings) {
-            const std::size_t first = static_cast<std::size_t>(r.index) * 9 * accuracy::kBlockFrames;
+            const std::size_t first = static_cast<std::size_t>(r.index) * kBlock * 9;
             EXPECT_EQ(r.firstFrame, static_cast<int64_t>(first));
             sampleAnalyzer.InitBuffers(tone.data() + first, analysis::kFrameLength);
             sampleAnalyzer.FFTransform();
@@ -128,8 +140,8 @@ TEST(AccuracyTool, EachStoreReadsWhatTheAnalysisGivesForTheSameSamples) {
 TEST(AccuracyTool, DisplayShowsTheNoteLightAndTargetOfEachStore) {
     // One store of a sharp low E, then silence: the silent store has no
     // estimate of its own and the window keeps showing the last one.
-    std::vector<float> input = sine(84.2, 0.02, 44100, 9 * accuracy::kBlockFrames);
-    input.resize(2 * 9 * accuracy::kBlockFrames, 0.0f);
+    std::vector<float> input = sine(84.2, 0.02, 44100, kBlock * 9);
+    input.resize(kBlock * 18, 0.0f);
     const auto readings = accuracy::measure(input, false);
     ASSERT_EQ(readings.size(), 2U);
     EXPECT_EQ(readings[0].fundamental, 84);

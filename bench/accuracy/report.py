@@ -156,6 +156,8 @@ def write_markdown(path, rows, title, command):
     names = sorted(set().union(*counts.values()), key=lambda k: -sum(c[k] for c in counts.values()))
     for k in names:
         lines.append(f"| {k} | " + " | ".join(str(counts[e][k]) for e in ESTIMATORS) + " |")
+    if not names:
+        lines.append("| (none) | " + " | ".join("0" for _ in ESTIMATORS) + " |")
     lines.append("")
     with open(path, "w") as f:
         f.write("\n".join(lines))
