@@ -39,37 +39,37 @@ void put(std::string& out, uint64_t v, int bytes) {
 }
 
 // A WAV file with `mono` copied to every channel, in the given encoding.
-struct WavSpec {
+struct WavFormat {
     uint16_t tag;  // 1 integer PCM, 3 float, others to be refused
     uint16_t bits;
     uint16_t channels;
     uint32_t rate;
 };
-std::string wavBytes(const WavSpec& spec, const std::vector<float>& mono) {
+std::string wavBytes(const WavFormat& format, const std::vector<float>& mono) {
     std::string data;
     for (float x : mono) {
-        for (int c = 0; c < spec.channels; ++c) {
-            if (spec.tag == 3 && spec.bits == 32) {
+        for (int c = 0; c < format.channels; ++c) {
+            if (format.tag == 3 && format.bits == 32) {
                 uint32_t raw = 0;
                 std::memcpy(&raw, &x, 4);
                 put(data, raw, 4);
             } else {
-                const double scale = std::ldexp(1.0, spec.bits - 1) - 1.0;
-                put(data, static_cast<uint64_t>(static_cast<int64_t>(std::lround(x * scale))), spec.bits / 8);
+                const double scale = std::ldexp(1.0, format.bits - 1) - 1.0;
+                put(data, static_cast<uint64_t>(static_cast<int64_t>(std::lround(x * scale))), format.bits / 8);
             }
         }
     }
-    const uint32_t align = spec.channels * spec.bits / 8U;
+    const uint32_t align = format.channels * format.bits / 8U;
     std::string f = "RIFF";
     put(f, 36 + data.size(), 4);
     f += "WAVEfmt ";
     put(f, 16, 4);
-    put(f, spec.tag, 2);
-    put(f, spec.channels, 2);
-    put(f, spec.rate, 4);
-    put(f, static_cast<uint64_t>(spec.rate) * align, 4);
+    put(f, format.tag, 2);
+    put(f, format.channels, 2);
+    put(f, format.rate, 4);
+    put(f, static_cast<uint64_t>(format.rate) * align, 4);
     put(f, align, 2);
-    put(f, spec.bits, 2);
+    put(f, format.bits, 2);
     f += "data";
     put(f, data.size(), 4);
     return f + data;
@@ -157,16 +157,16 @@ TEST(AccuracyTool, DisplayShowsTheNoteLightAndTargetOfEachStore) {
 }
 
 TEST(AccuracyTool, EveryEncodingReachesTheTunerAsTheSameTone) {
-    const WavSpec specs[] = {{1, 16, 1, 44100}, {1, 24, 2, 44100}, {1, 32, 1, 44100}, {3, 32, 2, 48000},
+    const WavFormat formats[] = {{1, 16, 1, 44100}, {1, 24, 2, 44100}, {1, 32, 1, 44100}, {3, 32, 2, 48000},
                              {1, 16, 2, 22050}, {1, 16, 1, 96000}};
-    for (const WavSpec& spec : specs) {
-        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) + " ch, " +
-                     std::to_string(spec.rate) + " Hz");
-        const auto frames = static_cast<std::size_t>(kThreeStores * static_cast<double>(spec.rate) / 44100.0);
-        const std::string path = writeFile("enc.wav", wavBytes(spec, sine(110.0, 0.1, static_cast<int32_t>(spec.rate), frames)));
+    for (const WavFormat& format : formats) {
+        SCOPED_TRACE(std::to_string(format.bits) + " bits, " + std::to_string(format.channels) + " ch, " +
+                     std::to_string(format.rate) + " Hz");
+        const auto frames = static_cast<std::size_t>(kThreeStores * static_cast<double>(format.rate) / 44100.0);
+        const std::string path = writeFile("enc.wav", wavBytes(format, sine(110.0, 0.1, static_cast<int32_t>(format.rate), frames)));
         const std::vector<float> input = accuracy::toTunerInput(read(path), accuracy::Downmix::Mean);
         EXPECT_NEAR(static_cast<double>(input.size()), static_cast<double>(kThreeStores), 2.0);
-        if (spec.rate == 44100) {
+        if (format.rate == 44100) {
             const std::vector<float> tone = sine(110.0, 0.1, 44100, kThreeStores);
             for (std::size_t n = 0; n < input.size(); n += 997) ASSERT_NEAR(input[n], tone[n], 1e-4) << n;
         }
