@@ -153,7 +153,7 @@ def write_markdown(path, rows, title, command):
               "| estimate | " + " | ".join(ESTIMATORS) + " |", "|---|" + "---:|" * len(ESTIMATORS)]
     counts = {e: collections.Counter(ratio_name(r["hz"], r["string"]) for r in by[e] if r["verdict"] in ("wrong", "none"))
               for e in ESTIMATORS}
-    names = sorted(set().union(*counts.values()), key=lambda k: -sum(c[k] for c in counts.values()))
+    names = sorted(set().union(*counts.values()), key=lambda k: (-sum(c[k] for c in counts.values()), k))
     for k in names:
         lines.append(f"| {k} | " + " | ".join(str(counts[e][k]) for e in ESTIMATORS) + " |")
     if not names:

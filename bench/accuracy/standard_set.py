@@ -9,7 +9,8 @@ detuned by pitch bend by a random amount from -40 to +40 cents; and plucked
 strings from sox's synthesiser (44.1 kHz mono) on a grid of detunes. The
 notes are held 2.5 s: three of the tuner's stores.
 
-Writes the WAV files and truth.csv (file, string, detune_cents, then the
+sox's dither is off, so every run writes the same files. Writes the WAV
+files and truth.csv (file, string, detune_cents, then the
 instrument, velocity and level) into OUT, and a stamp; a second run with
 the same settings finds the stamp and does nothing.
 
@@ -39,7 +40,7 @@ PLUCK_DETUNES = (-40, -30, -20, -10, 0, 10, 20, 30, 40)
 SECONDS = 2.5
 BEND_RANGE_CENTS = 200  # set explicitly by RPN 0 below
 SEED = 15
-VERSION = 1
+VERSION = 2  # no dither: the same files on every machine
 
 
 def midi_file(program, note, velocity, bend):
@@ -86,7 +87,7 @@ def render_font(job):
     rows = []
     for level in LEVELS:
         name = f"{stem}_l{level}.wav"
-        run(["sox", raw, "-b", "16", os.path.join(out, name), "trim", "0", str(SECONDS), "gain", "-n", str(level)])
+        run(["sox", "-D", raw, "-b", "16", os.path.join(out, name), "trim", "0", str(SECONDS), "gain", "-n", str(level)])
         rows.append((name, string, detune, f"{font}-{PROGRAMS[program]}", velocity, level))
     os.remove(mid)
     os.remove(raw)
@@ -97,7 +98,7 @@ def render_pluck(job):
     out, string, detune, level = job
     hz = STRINGS[string][1] * 2 ** (detune / 1200)
     name = f"sox-pluck_{string}_{detune:+.2f}c_l{level}.wav"
-    run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "1", os.path.join(out, name),
+    run(["sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "1", os.path.join(out, name),
          "synth", str(SECONDS), "pluck", f"{hz:.4f}", "gain", "-n", str(level)])
     return [(name, string, detune, "sox-pluck", "", level)]
 
