@@ -65,7 +65,9 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         if (trace != nullptr) {
             char line[32];
             const int size = std::snprintf(line, sizeof line, "slider value = %d\n", state.needleTarget);
-            trace->writeTrace({line, static_cast<std::size_t>(size)});
+            if (size > 0) {
+                trace->writeTrace({line, static_cast<std::size_t>(size)});
+            }
         }
     }
 

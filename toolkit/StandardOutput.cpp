@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,10 +46,12 @@ bool peerIsJournal(int fd) {
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || peer.sun_family != AF_UNIX) {
         return false;
     }
-    const auto pathSize = static_cast<std::size_t>(peerSize) - offsetof(sockaddr_un, sun_path);
+    // An unnamed or abstract peer has no path here and is not the journal.
     const std::size_t prefix = sizeof kJournalFolder - 1;
-    return peerSize > offsetof(sockaddr_un, sun_path) && pathSize >= prefix &&
-           std::strncmp(peer.sun_path, kJournalFolder, prefix) == 0;
+    if (static_cast<std::size_t>(peerSize) < offsetof(sockaddr_un, sun_path) + prefix) {
+        return false;
+    }
+    return std::strncmp(peer.sun_path, kJournalFolder, prefix) == 0;
 }
 
 }  // namespace
@@ -157,8 +160,11 @@ bool OutputWriter::writeTrace(std::string_view text) {
 }
 
 OutputWriter& standardOutput() {
-    // Never destroyed: threads that still run at exit may be writing.
-    static OutputWriter* const writer = new OutputWriter(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"));
+    // Never destroyed: threads that still run at exit may be writing. First
+    // used on the UI thread at start, before any other thread exists, so
+    // reading the environment here races with nothing.
+    static OutputWriter* const writer =
+        new OutputWriter(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"));  // NOLINT(concurrency-mt-unsafe)
     return *writer;
 }
 

@@ -20,6 +20,8 @@ app=$2
 # The journal's folder exists only in a mount namespace of the test's own, on
 # a tmpfs of its own: the real journal is never touched.
 if [[ $mode == journal-peer && -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
+  unshare --mount --propagation private true ||
+    { echo "FAIL: cannot make a private mount namespace (unshare --mount needs root)" >&2; exit 1; }
   exec unshare --mount --propagation private env E2E_PRIVATE_MOUNTS=1 bash "$0" "$@"
 fi
 

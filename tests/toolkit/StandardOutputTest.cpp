@@ -125,11 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Readers, StoppedReader,
 TEST_F(NoWait, PausedTerminalDropsUntilResumed) {
     const Channel terminal = rawTerminal();
     toolkit::OutputWriter writer(terminal.writeEnd, nullptr);
-    ASSERT_EQ(tcflow(terminal.writeEnd, TCOOFF), 0);
+    // One thread: tcflow has nobody to race with.
+    ASSERT_EQ(tcflow(terminal.writeEnd, TCOOFF), 0);  // NOLINT(concurrency-mt-unsafe)
     for (int i = 0; i < 100; ++i) {
         EXPECT_FALSE(writer.write("slider value = 91\n"));
     }
-    ASSERT_EQ(tcflow(terminal.writeEnd, TCOON), 0);
+    ASSERT_EQ(tcflow(terminal.writeEnd, TCOON), 0);  // NOLINT(concurrency-mt-unsafe)
     EXPECT_TRUE(writer.write("slider value = 50\n"));
     EXPECT_EQ(drain(terminal.readEnd), "slider value = 50\n");
     close(terminal.writeEnd);
