@@ -6,10 +6,18 @@
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
 #include "toolkit/QtControls.h"
+#include "toolkit/StandardOutput.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 
 int applicationMain(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor would
+    // otherwise be taken by the X connection, and the trace or a Qt warning
+    // written into it. Then standard output is classified while it is still
+    // what the user gave us.
+    toolkit::openClosedStandardDescriptors();
+    toolkit::standardOutput();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));

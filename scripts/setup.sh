@@ -27,6 +27,7 @@ test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
   tesseract-ocr tesseract-ocr-eng
+  python3 strace util-linux
   clang-tidy cppcheck
   libspeexdsp-dev libaubio-dev
 )
