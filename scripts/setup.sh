@@ -4,7 +4,8 @@
 #   scripts/setup.sh          what building and running the programs needs
 #   scripts/setup.sh --test   also what the test suite needs (a private X
 #                             server, a PulseAudio daemon, sox, screenshots,
-#                             the static checkers)
+#                             the static checkers, the package checkers
+#                             and debootstrap)
 #
 # The test set-up installs the pulseaudio package, which replaces
 # pipewire-pulse on desktops that use PipeWire: run it on a build or test
@@ -16,12 +17,14 @@ build_packages=(
   qt6-base-dev librtaudio-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
+  dpkg-dev file
 )
 test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
   tesseract-ocr tesseract-ocr-eng
   clang-tidy cppcheck
+  lintian devscripts debootstrap
 )
 
 packages=("${build_packages[@]}")
