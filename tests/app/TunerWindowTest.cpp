@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "QtTestEnvironment.h"
+#include "tests/support/QtTestEnvironment.h"
 #include "app/TunerWindow.h"
 #include "toolkit/Controls.h"
 #include "toolkit/QtControls.h"

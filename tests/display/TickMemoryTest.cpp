@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "CountingNew.h"
 #include "analysis/FastFourier.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dictionary.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
+#include "tests/support/CountingNew.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "QtTestEnvironment.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/QtControls.h"
+#include "tests/support/QtTestEnvironment.h"
 
 namespace {
 
