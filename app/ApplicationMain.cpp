@@ -16,14 +16,14 @@ int applicationMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
-    // The theme's icon where there is one; otherwise the PNGs the program
-    // carries (resources of the executable, absent in tests that link the shell).
-    QIcon builtIn;
+    // The theme's icon where there is one; otherwise the installed PNGs
+    // themselves (a minimal system has no icon theme to find them through).
+    QIcon installed;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString file = QStringLiteral(":/icons/icons/%1x%1/fretlume.png").arg(size);
-        if (QFile::exists(file)) builtIn.addFile(file, QSize(size, size));
+        const QString file = QStringLiteral(FRETLUME_ICON_DIR "/%1x%1/apps/fretlume.png").arg(size);
+        if (QFile::exists(file)) installed.addFile(file, QSize(size, size));
     }
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume"), builtIn));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume"), installed));
 
     // Like the objects of an interface file, these live until the process ends.
     auto* delegate = new VelmoraDelegate;

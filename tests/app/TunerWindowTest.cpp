@@ -11,8 +11,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 #include <QWidget>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +47,9 @@ protected:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         // Screenshots for a person to look at, when asked for.
-        if (const char* dir = std::getenv("FRETLUME_TEST_SHOTS")) {
-            window_->grab().save(QString::fromUtf8(dir) + QStringLiteral("/window-%1x%2.png").arg(size.width()).arg(size.height()));
+        const QString dir = qEnvironmentVariable("FRETLUME_TEST_SHOTS");
+        if (!dir.isEmpty()) {
+            window_->grab().save(dir + QStringLiteral("/window-%1x%2.png").arg(size.width()).arg(size.height()));
         }
         const Ui::TunerWindow& ui = window_->ui;
         return {ui.flatLight->geometry(), ui.noteButton->geometry(), ui.sharpLight->geometry(),
