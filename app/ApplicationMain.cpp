@@ -1,7 +1,10 @@
 #include "app/ApplicationMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QSize>
+#include <QString>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
@@ -21,7 +24,14 @@ int applicationMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume")));
+    // The theme's icon where there is one; otherwise the installed PNGs
+    // themselves (a minimal system has no icon theme to find them through).
+    QIcon installed;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(FRETLUME_ICON_DIR "/%1x%1/apps/fretlume.png").arg(size);
+        if (QFile::exists(file)) installed.addFile(file, QSize(size, size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume"), installed));
 
     // Like the objects of an interface file, these live until the process ends.
     auto* delegate = new VelmoraDelegate;

@@ -4,8 +4,8 @@
 #   scripts/setup.sh          what building and running the programs needs
 #   scripts/setup.sh --test   also what the test suite needs (a private X
 #                             server, a PulseAudio daemon, sox, screenshots,
-#                             the static checkers, what the accuracy tool
-#                             builds on)
+#                             the static checkers, the package checkers,
+#                             debootstrap, what the accuracy tool builds on)
 #   scripts/setup.sh --accuracy  what the accuracy report needs: the accuracy
 #                             tool's libraries, fluidsynth and two General
 #                             MIDI soundfonts for the standard set, sox, and
@@ -22,6 +22,7 @@ build_packages=(
   qt6-base-dev librtaudio-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
+  dpkg-dev file
 )
 test_packages=(
   xvfb x11-utils xdotool imagemagick
@@ -29,6 +30,8 @@ test_packages=(
   tesseract-ocr tesseract-ocr-eng
   python3 strace util-linux
   clang-tidy cppcheck
+  lintian devscripts debootstrap
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
   libspeexdsp-dev libaubio-dev
 )
 accuracy_packages=(

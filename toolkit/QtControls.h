@@ -12,6 +12,14 @@
 // colours that stand apart from light and dark palettes alike and from a
 // pressed button. The widget also carries the dynamic property kLitProperty
 // (true while lit), for style sheets and tests.
+//
+// Assistive technology (AT-SPI) sees the same: once lit or put out through
+// its control, a button is checkable, and checked while lit; once titled
+// through its control it is named by its title (until then by its
+// accessible name, e.g. from the form). Lighting a button sends a state change, titling it a name change,
+// both from the UI thread where the widget changes. With no assistive
+// technology listening nothing is sent and nothing is kept: the name and
+// state are read from the widget only when asked for.
 #pragma once
 
 #include <QColor>
