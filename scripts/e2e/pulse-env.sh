@@ -20,6 +20,9 @@
 #       remapped source NAME_in on its monitor: a source that is not a monitor.
 #       Play into it with PULSE_ENV_FEED_SINK=NAME pulse_env_feed ..., which
 #       leaves the other tones playing.
+#   pulse_env_kill_session_manager
+#       Kills WirePlumber with SIGKILL, as a crash would: what it linked
+#       stays linked, and nothing new is linked any more.
 #   pulse_env_set_default_source SOURCE
 #       Makes SOURCE the server's default input, as a desktop's sound
 #       settings do, and returns once the server says so.
@@ -68,6 +71,7 @@ _pulse_env_daemon_pid=
 # PipeWire: the bus, the graph and the session manager beside the daemon
 # (pipewire-pulse, in _pulse_env_daemon_pid).
 _pulse_env_pw_pids=()
+_pulse_env_sm_pid=
 _pulse_env_extra_keepalive_pids=()
 _pulse_env_keepalive_pid=
 _pulse_env_tone_pids=()
@@ -254,6 +258,7 @@ _pulse_env_launch_pipewire() {
   _pulse_env_wait_for test -S "$dir/pipewire-0" || { _pulse_env_fail "pipewire did not start"; return 1; }
   if [[ -z $_pulse_env_no_sm ]]; then
     wireplumber >>"$dir/daemon.log" 2>&1 &
+    _pulse_env_sm_pid=$!
     _pulse_env_pw_pids+=($!)
   fi
   pipewire-pulse >>"$dir/daemon.log" 2>&1 &
@@ -303,6 +308,13 @@ pulse_env_load_sink() {
   pactl set-default-sink "$PULSE_ENV_SINK" || return 1
   pulse_env_set_default_source "$PULSE_ENV_SINK.monitor" || return 1
   _pulse_env_keep_alive
+}
+
+pulse_env_kill_session_manager() {
+  [[ -n $_pulse_env_sm_pid ]] || { echo "pulse_env_kill_session_manager: none running" >&2; return 1; }
+  kill -KILL "$_pulse_env_sm_pid" 2>/dev/null || true
+  wait "$_pulse_env_sm_pid" 2>/dev/null || true
+  _pulse_env_sm_pid=
 }
 
 pulse_env_daemon_pid() {
