@@ -1,4 +1,4 @@
-// Live capture through the RtAudio unit from a real sound server.
+// Live capture through the live unit (its native backend) from a real sound server.
 //
 // Run by pulse_capture.sh, which starts a private PulseAudio daemon whose
 // default source plays a steady tone and tells this program what to expect:
