@@ -1,10 +1,13 @@
 #include "app/ApplicationMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
@@ -12,6 +15,13 @@
 #include "toolkit/StandardOutput.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
+
+namespace {
+
+// How long the window may take to be mapped before start-up goes on anyway.
+constexpr qint64 kExposeWaitMs = 2000;
+
+}  // namespace
 
 int applicationMain(int argc, char** argv) {
     // Before anything opens a file: a closed standard descriptor would
@@ -57,6 +67,16 @@ int applicationMain(int argc, char** argv) {
 #endif
 
     window->show();
+    // Audio start-up may wait on the sound server for a few seconds: the
+    // window is mapped and painted first, so that it is never seen black.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() != nullptr && !window->windowHandle()->isExposed() &&
+           waited.elapsed() < kExposeWaitMs) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    window->repaint();
+    QApplication::processEvents();
     tuner->awakeFromNib();
     return QApplication::exec();
 }

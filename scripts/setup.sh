@@ -3,7 +3,8 @@
 #
 #   scripts/setup.sh          what building and running the programs needs
 #   scripts/setup.sh --test   also what the test suite needs (a private X
-#                             server, a PulseAudio daemon, sox, screenshots,
+#                             server, the sound servers PulseAudio, PipeWire
+#                             with WirePlumber and JACK, sox, screenshots,
 #                             the static checkers, the package checkers,
 #                             debootstrap, what the accuracy tool builds on)
 #   scripts/setup.sh --accuracy  what the accuracy report needs: the accuracy
@@ -12,14 +13,19 @@
 #                             Debian's matplotlib for the plot
 # The options may be combined.
 #
-# The test set-up installs the pulseaudio package, which replaces
-# pipewire-pulse on desktops that use PipeWire: run it on a build or test
-# machine, not on the desktop you play on.
+# The tests start every sound server privately, by hand. A sound server
+# package that this script newly installs is switched off for user sessions
+# (its systemd user units are disabled again), so that a desktop keeps the
+# sound server it ran before: PulseAudio stays PulseAudio, PipeWire stays
+# PipeWire.
 set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev librtaudio-dev
+  qt6-base-dev libpulse-dev librtaudio-dev
+  # RtAudio's JACK side, as the JACK 2 server (jackd2) needs it: libjack-dev
+  # would conflict with jackd2.
+  libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
   dpkg-dev file
@@ -27,11 +33,13 @@ build_packages=(
 test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
+  pipewire pipewire-pulse wireplumber dbus
+  jackd2
   tesseract-ocr tesseract-ocr-eng
   python3 strace util-linux
   clang-tidy cppcheck
   lintian devscripts debootstrap
-  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   libspeexdsp-dev libaubio-dev
 )
 accuracy_packages=(
@@ -68,3 +76,20 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The user units each newly installed sound server enables for every
+# session; disabled again, so the desktop's own choice stands.
+declare -A server_units=(
+  [pulseaudio]="pulseaudio.socket pulseaudio.service"
+  [pipewire]="pipewire.socket pipewire.service"
+  [pipewire-pulse]="pipewire-pulse.socket pipewire-pulse.service"
+  [wireplumber]="wireplumber.service"
+)
+if command -v systemctl >/dev/null; then
+  for p in "${missing[@]}"; do
+    if [[ -n ${server_units[$p]:-} ]]; then
+      # shellcheck disable=SC2086  # a list of unit names
+      "${sudo[@]}" systemctl --global disable ${server_units[$p]} >/dev/null 2>&1 || true
+    fi
+  done
+fi

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# PipeWire whose session manager is missing, or crashed after setting up
+# the sink and default source: pipewire-pulse answers, but no new stream is
+# ever linked. Audio start-up gives up within its bound with the alert, the
+# window having been drawn meanwhile; Return ends with 255.
+#   no_session_manager.sh PROGRAM missing|crashed
+source "$(dirname "$0")/lib.sh"
+app=$1
+mode=$2
+
+x_env_start || e2e_fail "no X server"
+if [[ $mode == missing ]]; then
+  pulse_env_start --server pipewire --no-session-manager || e2e_fail "no PipeWire"
+else
+  pulse_env_start --server pipewire || e2e_fail "no PipeWire"
+  pulse_env_kill_session_manager || e2e_fail "cannot end the session manager"
+fi
+start=$(date +%s%N)
+e2e_start_app "$app"
+win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert"
+elapsed=$((($(date +%s%N) - start) / 1000000))
+# Each wait on the server is bounded by a few seconds; a machine under load
+# adds its own start-up time, so the bound here is loose.
+((elapsed < 20000)) || e2e_fail "the alert came after $elapsed ms"
+
+# Under the alert the main window is drawn, not black or blank.
+shot=$(e2e_shot window-under-alert "$win")
+(($(x_colours "$shot") > 1)) || e2e_fail "the window is blank under the alert"
+
+e2e_press "$alert" Return
+e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
+[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
+echo "PASS no_session_manager ($mode): alert after $elapsed ms; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# A sound server that takes the connection and then never answers: audio
+# start-up gives up within its bound with the alert, while the window stays
+# drawn; Return ends with 255.
+#   silent_server.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+app=$1
+
+x_env_start || e2e_fail "no X server"
+export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/silent
+printf 'autospawn = no\n' >"$XDG_RUNTIME_DIR/client.conf"
+export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
+# Accepts every connection, reads nothing, says nothing.
+python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(8)
+held = []
+while True:
+    held.append(s.accept()[0])
+' "$XDG_RUNTIME_DIR/silent" &
+silent_pid=$!
+trap 'kill "$silent_pid" 2>/dev/null; wait "$silent_pid" 2>/dev/null; e2e_cleanup' EXIT
+for ((i = 0; i < 100; i++)); do [[ -S $XDG_RUNTIME_DIR/silent ]] && break; sleep 0.05; done
+
+start=$(date +%s%N)
+e2e_start_app "$app"
+win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+# While audio start-up waits on the server, the window is already drawn.
+sleep 1
+kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting on the server"
+shot=$(e2e_shot while-waiting "$win")
+(($(x_colours "$shot") > 1)) || e2e_fail "the window is blank while audio start-up waits"
+text=$(e2e_window_text "$win" while-waiting-ocr)
+grep -q "in tune" <<<"$text" || e2e_fail "the window is not drawn while audio start-up waits (read: $text)"
+
+alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert"
+elapsed=$((($(date +%s%N) - start) / 1000000))
+# The wait is bounded at a few seconds; a loaded machine adds its start-up.
+((elapsed < 20000)) || e2e_fail "the alert came after $elapsed ms"
+e2e_press "$alert" Return
+e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
+[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
+echo "PASS silent_server: alert after $elapsed ms; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
