@@ -293,11 +293,15 @@ pulse_env_add_sink() {
   pactl load-module module-null-sink sink_name="$name" rate="$PULSE_ENV_RATE" channels="$PULSE_ENV_CHANNELS" \
     >/dev/null || return 1
   _pulse_env_wait_for _pulse_env_has sink "$name" || return 1
+  # As the first sink: suspended until its keep-alive plays, or an idle null
+  # sink renders ahead and its monitor's recorders hear the tone late.
+  pactl suspend-sink "$name" 1 || return 1
   pacat --playback --device="$name" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le \
     --rate="$PULSE_ENV_RATE" --channels=1 --client-name="fretlume-keepalive-$name" </dev/zero \
     2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_extra_keepalive_pids+=($!)
   _pulse_env_wait_for _pulse_env_playing "fretlume-keepalive-$name" || return 1
+  pactl suspend-sink "$name" 0 || return 1
   pactl load-module module-remap-source source_name="${name}_in" master="$name.monitor" >/dev/null || return 1
   _pulse_env_wait_for _pulse_env_has source "${name}_in"
 }

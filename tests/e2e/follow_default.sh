@@ -24,7 +24,8 @@ pulse_env_add_sink fretlume_other || e2e_fail "cannot add the second sink and so
 PULSE_ENV_FEED_SINK=fretlume_other pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the second tone"
 
 # e2e_switch_to SOURCE VALUE: makes SOURCE the default input; within 2 s the
-# server has the program's stream on it, and then the trace holds VALUE.
+# server has the program's stream on it and the trace shows VALUE, and then
+# the trace holds VALUE.
 e2e_switch_to() {
   local source=$1 value=$2 mark start elapsed
   mark=$(e2e_trace_lines)
@@ -42,6 +43,16 @@ e2e_switch_to() {
   done
   elapsed=$((($(date +%s%N) - start) / 1000000))
   echo "stream on $source after $elapsed ms" >>"$E2E_ARTIFACTS/switches.txt"
+  # The trace is written line by line as it happens, so its first line with
+  # the new value is timed: a store in progress plus one whole store of the
+  # new input, about 1.5 s.
+  while ! tail -n +"$((mark + 1))" "$E2E_ARTIFACTS/stdout" | grep -qx "slider value = $value"; do
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    ((elapsed < 2000)) || e2e_fail "the trace did not show $value within 2 s of the switch to $source"
+    sleep 0.02
+  done
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "trace showed $value from $source after $elapsed ms" >>"$E2E_ARTIFACTS/switches.txt"
   e2e_wait_trace_from "$mark" "$value" 50 60 || e2e_fail "the trace did not follow the default input to $source"
   elapsed=$((($(date +%s%N) - start) / 1000000))
   echo "trace held $value from $source after $elapsed ms" >>"$E2E_ARTIFACTS/switches.txt"
