@@ -8,10 +8,11 @@
 //
 // Two implementations provide every function declared here, and a program
 // links exactly one of them (see capture/unit/CMakeLists.txt):
-//   fretlume_audio_unit_rtaudio - live input from the desktop's sound server,
-//                                 always 32-bit float at 44100 Hz;
-//   fretlume_audio_unit_fake    - scripted blocks, signals and failures for
-//                                 tests (capture/unit/FakeAudioUnit.h).
+//   fretlume_audio_unit_live - live input from the desktop's sound server,
+//                              always 32-bit float at 44100 Hz;
+//   fretlume_audio_unit_fake - scripted blocks, signals and failures for
+//                              tests (capture/unit/FakeAudioUnit.h).
+// Both follow the rules in capture/unit/UnitRules.h.
 //
 // Threads: everything but AudioUnitRender is called on one set-up thread.
 // AudioUnitRender is called only from inside the input callback, on the

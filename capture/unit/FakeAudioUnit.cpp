@@ -1,5 +1,6 @@
 #include "capture/unit/FakeAudioUnit.h"
 #include "capture/unit/PropertyData.h"
+#include "capture/unit/UnitRules.h"
 
 #include <cstring>
 
@@ -21,6 +22,8 @@ struct OpaqueAudioUnit {
 
 namespace {
 
+using audio_unit::Reading;
+using audio_unit::Setting;
 using fake_audio_unit::Call;
 using fake_audio_unit::Record;
 
@@ -50,31 +53,6 @@ OSStatus unexpected() {
 
 using audio_unit::readValue;
 using audio_unit::writeValue;
-
-AudioStreamBasicDescription deviceFormat() {
-    AudioStreamBasicDescription format{};
-    format.mSampleRate = unitState.script.deviceRate;
-    format.mFormatID = kAudioFormatLinearPCM;
-    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    format.mBytesPerPacket = sizeof(float);
-    format.mFramesPerPacket = 1;
-    format.mBytesPerFrame = sizeof(float);
-    format.mChannelsPerFrame = unitState.script.deviceChannels;
-    format.mBitsPerChannel = 32;
-    return format;
-}
-
-// As the real unit: 44100 Hz only, with the unit's own layout or none said.
-bool acceptableClientFormat(const AudioStreamBasicDescription& format) {
-    if (format.mSampleRate != kAudioUnitSampleRate || unitState.script.deviceRate != kAudioUnitSampleRate) {
-        return false;
-    }
-    AudioStreamBasicDescription unspecified{};
-    unspecified.mSampleRate = format.mSampleRate;
-    AudioStreamBasicDescription own = deviceFormat();
-    own.mChannelsPerFrame = format.mChannelsPerFrame;
-    return format == unspecified || format == own;
-}
 
 }  // namespace
 
@@ -119,13 +97,10 @@ OSStatus deliverBlock(uint32_t frames) {
 }  // namespace fake_audio_unit
 
 Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
-    if (!unitState.script.unitExists || aComponent != nullptr || looking == nullptr) {
+    if (!unitState.script.unitExists || aComponent != nullptr) {
         return nullptr;
     }
-    const bool matches = looking->componentType == kAudioUnitType_Output &&
-                         looking->componentSubType == kAudioUnitSubType_HALOutput &&
-                         looking->componentManufacturer == kAudioUnitManufacturer_Apple;
-    return matches ? &component : nullptr;
+    return audio_unit::describesInputUnit(looking) ? &component : nullptr;
 }
 
 OSStatus OpenAComponent(Component aComponent, AudioUnit* instance) {
@@ -163,30 +138,32 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         return kAudioUnitErr_InvalidUnit;
     }
     Record& rec = unitState.record;
+    if (rec.initialized) {
+        return kAudioUnitErr_NotReady;  // set-up is over
+    }
     OSStatus status = noErr;
-    if (property == kAudioOutputUnitProperty_EnableIO && scope == kAudioUnitScope_Input && element == 1) {
+    switch (audio_unit::settingAt(property, scope, element)) {
+    case Setting::EnableInput: {
         if (scriptedFailure(Call::EnableInput, &status)) {
             return status;
         }
-        uint32_t on = 0;
-        if (!readValue(inData, inDataSize, &on) || on > 1) {
-            return kAudioUnitErr_InvalidParameter;
+        bool on = false;
+        status = audio_unit::readEnableInput(inData, inDataSize, &on);
+        if (status == noErr) {
+            rec.inputEnabled = on ? 1 : 0;
         }
-        rec.inputEnabled = on;
-        return noErr;
+        return status;
     }
-    if (property == kAudioOutputUnitProperty_EnableIO && scope == kAudioUnitScope_Output && element == 0) {
+    case Setting::DisableOutput:
         if (scriptedFailure(Call::DisableOutput, &status)) {
             return status;
         }
-        uint32_t on = 0;
-        if (!readValue(inData, inDataSize, &on) || on != 0) {
-            return kAudioUnitErr_InvalidParameter;
+        status = audio_unit::readDisableOutput(inData, inDataSize);
+        if (status == noErr) {
+            rec.outputEnabled = 0;
         }
-        rec.outputEnabled = on;
-        return noErr;
-    }
-    if (property == kAudioOutputUnitProperty_CurrentDevice && scope == kAudioUnitScope_Global && element == 0) {
+        return status;
+    case Setting::CurrentDevice: {
         if (scriptedFailure(Call::CurrentDevice, &status)) {
             return status;
         }
@@ -201,7 +178,7 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         unitState.deviceBound = true;
         return noErr;
     }
-    if (property == kAudioUnitProperty_StreamFormat && scope == kAudioUnitScope_Output && element == 1) {
+    case Setting::ClientFormat: {
         if (scriptedFailure(Call::SetFormat, &status)) {
             return status;
         }
@@ -212,14 +189,15 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         if (!unitState.deviceBound) {
             return kAudioUnitErr_NotReady;
         }
-        if (!acceptableClientFormat(format)) {
-            return kAudioUnitErr_FormatNotSupported;
+        status = audio_unit::checkClientFormat(format, unitState.script.deviceRate);
+        if (status != noErr) {
+            return status;
         }
         rec.clientFormat = format;
         unitState.clientFormatSet = true;
         return noErr;
     }
-    if (property == kAudioOutputUnitProperty_SetInputCallback && scope == kAudioUnitScope_Global && element <= 1) {
+    case Setting::InputCallback: {
         if (scriptedFailure(Call::SetCallback, &status)) {
             return status;
         }
@@ -230,6 +208,9 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         rec.callback = callback;
         return noErr;
     }
+    case Setting::None:
+        break;
+    }
     return unexpected();
 }
 
@@ -239,16 +220,21 @@ OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         return kAudioUnitErr_InvalidUnit;
     }
     OSStatus status = noErr;
-    if (property == kAudioUnitProperty_StreamFormat && scope == kAudioUnitScope_Input && element == 1) {
+    const Reading reading = audio_unit::readingAt(property, scope, element);
+    switch (reading) {
+    case Reading::DeviceFormat:
+    case Reading::ClientFormat:
         if (scriptedFailure(Call::GetFormat, &status)) {
             return status;
         }
         if (!unitState.deviceBound) {
             return kAudioUnitErr_NotReady;
         }
-        return writeValue(deviceFormat(), outData, ioDataSize);
-    }
-    if (property == kAudioDevicePropertyBufferFrameSize && scope == kAudioUnitScope_Global && element == 0) {
+        return writeValue(audio_unit::streamLayout(unitState.script.deviceRate,
+                                                   reading == Reading::DeviceFormat ? unitState.script.deviceChannels
+                                                                                    : 1),
+                          outData, ioDataSize);
+    case Reading::BufferFrames:
         if (scriptedFailure(Call::BufferFrames, &status)) {
             return status;
         }
@@ -256,6 +242,10 @@ OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
             return kAudioUnitErr_NotReady;
         }
         return writeValue(unitState.script.bufferFrames, outData, ioDataSize);
+    case Reading::CurrentDevice:
+        return writeValue(unitState.record.currentDevice, outData, ioDataSize);
+    case Reading::None:
+        break;
     }
     return unexpected();
 }
@@ -269,9 +259,14 @@ OSStatus AudioUnitInitialize(AudioUnit unit) {
         return status;
     }
     Record& rec = unitState.record;
-    if (rec.inputEnabled != 1 || !unitState.deviceBound || !unitState.clientFormatSet ||
-        rec.callback.inputProc == nullptr) {
-        return kAudioUnitErr_NotReady;
+    audio_unit::SetupState setup;
+    setup.inputEnabled = rec.inputEnabled == 1;
+    setup.deviceBound = unitState.deviceBound;
+    setup.clientFormatSet = unitState.clientFormatSet;
+    setup.callback = rec.callback;
+    status = audio_unit::checkReadyToInitialize(setup);
+    if (status != noErr) {
+        return status;
     }
     rec.initialized = true;
     return noErr;
@@ -314,19 +309,12 @@ OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFla
         inOutputBusNumber != kInputBus || inNumberFrames != unitState.callbackFrames) {
         ++rec.renderArgumentMismatches;
     }
-    if (ioData == nullptr || ioData->mNumberBuffers > kAudioBufferListCapacity) {
-        return kAudioUnitErr_InvalidParameter;
+    if (ioData != nullptr && ioData->mNumberBuffers <= kAudioBufferListCapacity) {
+        rec.lastRenderList = ioData;
     }
-    rec.lastRenderList = ioData;
-    const uint64_t bytes = uint64_t{inNumberFrames} * sizeof(float);
-    for (uint32_t i = 0; i < ioData->mNumberBuffers; ++i) {
-        const AudioBuffer& entry = ioData->mBuffers[i];
-        if (entry.mNumberChannels != 1 || entry.mData == nullptr) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        if (entry.mDataByteSize < bytes) {
-            return kAudioUnitErr_TooManyFrames;
-        }
+    const OSStatus listStatus = audio_unit::checkRenderList(ioData, inNumberFrames);
+    if (listStatus != noErr) {
+        return listStatus;
     }
     if (unitState.failingRenders > 0) {
         --unitState.failingRenders;

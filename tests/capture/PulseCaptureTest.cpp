@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "capture/TunerAudioInput.h"
-#include "capture/unit/RtAudioUnit.h"
+#include "capture/unit/LiveAudioUnit.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
     const std::string printed = GetCapturedStdout();
     ASSERT_EQ(result, 0) << printed;
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(rtaudio_unit::apiName(input->audioUnit), "pulse");
+    EXPECT_EQ(live_audio_unit::backendName(input->audioUnit), "rtaudio/pulse");
     const auto frames = static_cast<int32_t>(input->bufferList.mBuffers[0].mDataByteSize / sizeof(float));
     ASSERT_GT(frames, 0);
 

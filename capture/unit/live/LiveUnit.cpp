@@ -1,0 +1,296 @@
+// The unit calls of the live unit: every check by the rules of
+// capture/unit/UnitRules.h, the stream itself in a backend.
+//
+// Mapping onto a backend:
+//   default input device   -> the backend's device choice
+//   CurrentDevice          -> a backend opens (not starts) a stream on that
+//                             device, which fixes the block size and the rate
+//   Start, Stop            -> the backend's; its audio thread calls
+//                             deliverBlock once per block
+//   Render                 -> copies channel i of the current block to entry i
+#include "capture/unit/live/LiveUnit.h"
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "capture/unit/AudioUnit.h"
+#include "capture/unit/LiveAudioUnit.h"
+#include "capture/unit/PropertyData.h"
+#include "capture/unit/UnitRules.h"
+#include "capture/unit/rtaudio/RtAudioBackend.h"
+
+struct OpaqueAudioComponent {};
+
+namespace {
+
+using audio_unit::Reading;
+using audio_unit::readValue;
+using audio_unit::Setting;
+using audio_unit::writeValue;
+
+OpaqueAudioComponent halComponent;
+
+// Opens (does not start) the unit's stream on `id`, on the backend the
+// device belongs to.
+OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
+    if (!rtaudio_backend::isDevice(id)) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    unit->backend.reset();
+    unit->shape = {};
+    unit->setup.deviceBound = false;
+    unit->setup.clientFormatSet = false;
+
+    auto backend = rtaudio_backend::makeBackend(unit);
+    if (!backend) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    live_unit::StreamShape shape;
+    const OSStatus status = backend->open(id, &shape);
+    if (status != noErr) {
+        return status;
+    }
+    unit->backend = std::move(backend);
+    unit->shape = shape;
+    unit->device = id;
+    unit->setup.deviceBound = true;
+    return noErr;
+}
+
+}  // namespace
+
+namespace live_unit {
+
+OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
+    unit->busy.store(true, std::memory_order_seq_cst);
+    if (unit->stopRequested.load(std::memory_order_seq_cst)) {
+        unit->busy.store(false, std::memory_order_release);
+        return noErr;
+    }
+    unit->block = &block;
+    unit->inCallback = true;
+
+    AudioUnitRenderActionFlags flags = 0;
+    const AudioTimeStamp stamp{unit->sampleTime, 0, kAudioTimeStampSampleTimeValid, 0};
+    const AURenderCallbackStruct callback = unit->setup.callback;
+    if (callback.inputProc != nullptr) {
+        callback.inputProc(callback.inputProcRefCon, &flags, &stamp, 1, block.frames, nullptr);
+    }
+
+    unit->inCallback = false;
+    unit->block = nullptr;
+    unit->sampleTime += block.frames;
+    unit->busy.store(false, std::memory_order_release);
+    return block.status;
+}
+
+}  // namespace live_unit
+
+namespace live_audio_unit {
+
+std::string backendName(AudioUnit unit) {
+    if (unit == nullptr || !unit->backend) {
+        return {};
+    }
+    return unit->backend->name();
+}
+
+}  // namespace live_audio_unit
+
+Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
+    if (aComponent != nullptr) {
+        return nullptr;
+    }
+    return audio_unit::describesInputUnit(looking) ? &halComponent : nullptr;
+}
+
+OSStatus OpenAComponent(Component component, AudioUnit* instance) {
+    if (instance == nullptr) {
+        return kAudioUnitErr_InvalidParameter;
+    }
+    *instance = nullptr;
+    if (component != &halComponent) {
+        return kAudioUnitErr_InvalidParameter;
+    }
+    *instance = new (std::nothrow) OpaqueAudioUnit;
+    return *instance != nullptr ? noErr : kAudioUnitErr_InvalidUnit;
+}
+
+OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* ioPropertyDataSize,
+                                  void* outPropertyData) {
+    if (property != kAudioHardwarePropertyDefaultInputDevice) {
+        return kAudioUnitErr_InvalidProperty;
+    }
+    if (ioPropertyDataSize == nullptr || outPropertyData == nullptr || *ioPropertyDataSize < sizeof(AudioDeviceID)) {
+        return kAudioUnitErr_InvalidParameter;
+    }
+    AudioDeviceID device = 0;
+    const OSStatus status = rtaudio_backend::findDefaultInputDevice(&device);
+    if (status != noErr) {
+        return status;
+    }
+    return writeValue(device, outPropertyData, ioPropertyDataSize);
+}
+
+OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, AudioUnitScope scope,
+                              AudioUnitElement element, const void* inData, uint32_t inDataSize) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    if (unit->setup.initialized) {
+        return kAudioUnitErr_NotReady;  // set-up is over
+    }
+    switch (audio_unit::settingAt(property, scope, element)) {
+    case Setting::EnableInput:
+        return audio_unit::readEnableInput(inData, inDataSize, &unit->setup.inputEnabled);
+    case Setting::DisableOutput:
+        return audio_unit::readDisableOutput(inData, inDataSize);
+    case Setting::CurrentDevice: {
+        AudioDeviceID device = 0;
+        if (!readValue(inData, inDataSize, &device)) {
+            return kAudioUnitErr_InvalidParameter;
+        }
+        return bindDevice(unit, device);
+    }
+    case Setting::ClientFormat: {
+        AudioStreamBasicDescription format{};
+        if (!readValue(inData, inDataSize, &format)) {
+            return kAudioUnitErr_InvalidParameter;
+        }
+        if (!unit->setup.deviceBound) {
+            return kAudioUnitErr_NotReady;
+        }
+        const OSStatus status = audio_unit::checkClientFormat(format, unit->shape.rate);
+        if (status != noErr) {
+            return status;
+        }
+        unit->setup.clientFormatSet = true;
+        return noErr;
+    }
+    case Setting::InputCallback: {
+        AURenderCallbackStruct callback{};
+        if (!readValue(inData, inDataSize, &callback)) {
+            return kAudioUnitErr_InvalidParameter;
+        }
+        unit->setup.callback = callback;
+        return noErr;
+    }
+    case Setting::None:
+        break;
+    }
+    return kAudioUnitErr_InvalidProperty;
+}
+
+OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, AudioUnitScope scope,
+                              AudioUnitElement element, void* outData, uint32_t* ioDataSize) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    const Reading reading = audio_unit::readingAt(property, scope, element);
+    switch (reading) {
+    case Reading::DeviceFormat:
+    case Reading::ClientFormat:
+        if (!unit->setup.deviceBound) {
+            return kAudioUnitErr_NotReady;
+        }
+        // The device side is the stream as the server delivers it; the client
+        // side is the same stream, one channel per buffer entry.
+        return writeValue(
+            audio_unit::streamLayout(unit->shape.rate, reading == Reading::DeviceFormat ? unit->shape.channels : 1),
+            outData, ioDataSize);
+    case Reading::BufferFrames:
+        if (!unit->setup.deviceBound) {
+            return kAudioUnitErr_NotReady;
+        }
+        return writeValue(unit->shape.frames, outData, ioDataSize);
+    case Reading::CurrentDevice:
+        return writeValue(unit->device, outData, ioDataSize);
+    case Reading::None:
+        break;
+    }
+    return kAudioUnitErr_InvalidProperty;
+}
+
+OSStatus AudioUnitInitialize(AudioUnit unit) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    const OSStatus status = audio_unit::checkReadyToInitialize(unit->setup);
+    if (status != noErr) {
+        return status;
+    }
+    unit->setup.initialized = true;
+    return noErr;
+}
+
+OSStatus AudioOutputUnitStart(AudioUnit unit) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    if (!unit->setup.initialized) {
+        return kAudioUnitErr_NotReady;
+    }
+    if (unit->running) {
+        return noErr;
+    }
+    unit->stopRequested.store(false, std::memory_order_seq_cst);
+    const OSStatus status = unit->backend->start();
+    if (status != noErr) {
+        return status;
+    }
+    unit->running = true;
+    return noErr;
+}
+
+OSStatus AudioOutputUnitStop(AudioUnit unit) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    if (!unit->running) {
+        return noErr;
+    }
+    unit->stopRequested.store(true, std::memory_order_seq_cst);
+    while (unit->busy.load(std::memory_order_seq_cst)) {
+        std::this_thread::yield();
+    }
+    unit->running = false;
+    return unit->backend->stop();
+}
+
+OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* /*ioActionFlags*/,
+                         const AudioTimeStamp* /*inTimeStamp*/, uint32_t /*inOutputBusNumber*/,
+                         uint32_t inNumberFrames, AudioBufferList* ioData) {
+    if (unit == nullptr) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    if (!unit->inCallback) {
+        return kAudioUnitErr_NotReady;
+    }
+    const live_unit::BlockView& block = *unit->block;
+    if (ioData != nullptr && inNumberFrames != block.frames) {
+        return kAudioUnitErr_InvalidParameter;
+    }
+    const OSStatus listStatus = audio_unit::checkRenderList(ioData, inNumberFrames);
+    if (listStatus != noErr) {
+        return listStatus;
+    }
+    if (block.status != noErr) {
+        return block.status;
+    }
+    for (uint32_t i = 0; i < ioData->mNumberBuffers; ++i) {
+        auto* destination = static_cast<float*>(ioData->mBuffers[i].mData);
+        if (i >= block.channels) {
+            std::memset(destination, 0, std::size_t{inNumberFrames} * sizeof(float));  // no such channel: silence
+        } else if (block.frameStride == 1) {
+            std::memcpy(destination, block.samples + std::size_t{i} * block.channelStride,
+                        std::size_t{inNumberFrames} * sizeof(float));
+        } else {
+            const float* source = block.samples + std::size_t{i} * block.channelStride;
+            for (uint32_t f = 0; f < inNumberFrames; ++f) {
+                destination[f] = source[std::size_t{f} * block.frameStride];
+            }
+        }
+    }
+    return noErr;
+}

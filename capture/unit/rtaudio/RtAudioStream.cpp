@@ -1,0 +1,351 @@
+// The stream and its supervisor on RtAudio 5.2.
+//
+// The stream is always opened for 32-bit float at 44100 Hz: the server
+// converts from whatever rate its source runs at. Where 44100 Hz cannot be
+// had the open fails with a status, so the user is asked for 44.1 kHz
+// instead of getting every string read 8.8 % sharp. RtAudio's callback
+// thread is the unit's audio thread, one block per callback.
+//
+// A lost server: when the server goes away every read fails at once, and the
+// audio thread gives the stream up after a few failed blocks (it aborts it;
+// it cannot close it, since closing joins the callback thread). From then on
+// a supervisor thread tries, once a second, to close the dead stream and
+// open a new one on the same API's default input device (the same API, so
+// that a desktop whose server restarts is not left on a raw device found in
+// the meantime), with the same block size and at 44100 Hz, and to start it.
+// The new stream calls back into the same input callback with the same
+// context, so the buffers the program set up for the old block size stay
+// right. The supervisor is started by the first start and sleeps while the
+// stream is healthy.
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "capture/unit/rtaudio/RtAudioBackend.h"
+
+namespace rtaudio_backend {
+
+namespace {
+
+using live_unit::BlockView;
+using live_unit::StreamShape;
+
+// A stream whose blocks keep failing this many times in a row is lost (the
+// server went away): the callbacks are ended rather than left spinning.
+constexpr uint32_t kLostAfterFailedBlocks = 8;
+// How often the supervisor tries to get a lost stream back. Each try against
+// an absent server is one refused connection.
+constexpr auto kReconnectInterval = std::chrono::seconds(1);
+
+constexpr int kNoLibraryError = -1;
+// Errors the library reports through its callback after a stream is open;
+// the callback carries no context, and a process has one unit.
+std::atomic<int> pendingLibraryError{kNoLibraryError};
+
+void onLibraryError(RtAudioError::Type type, const std::string& /*text*/) {
+    pendingLibraryError.store(static_cast<int>(type), std::memory_order_release);
+}
+
+OSStatus libraryStatus(int kind) { return kAudioUnitErr_LibraryBase - kind; }
+OSStatus libraryStatus(const RtAudioError& error) { return libraryStatus(static_cast<int>(error.getType())); }
+OSStatus unknownLibraryFailure() { return libraryStatus(static_cast<int>(RtAudioError::UNSPECIFIED)); }
+
+bool isWarning(int kind) {
+    return kind == static_cast<int>(RtAudioError::WARNING) || kind == static_cast<int>(RtAudioError::DEBUG_WARNING);
+}
+
+// A stream opened (not started) on one input device.
+struct InputStream {
+    std::unique_ptr<RtAudio> audio;
+    StreamShape shape;
+};
+
+class RtAudioInput final : public live_unit::InputBackend {
+public:
+    explicit RtAudioInput(OpaqueAudioUnit* unit) : unit_(unit) {}
+
+    OSStatus open(AudioDeviceID device, StreamShape* shape) override;
+    OSStatus start() override;
+    OSStatus stop() override;
+    std::string name() const override;
+
+private:
+    static int onInputBlock(void* output, void* input, unsigned int frames, double streamTime,
+                            RtAudioStreamStatus status, void* userData) noexcept;
+    OSStatus openInputStream(RtAudio::Api api, unsigned int index, unsigned int requestedFrames, InputStream* out);
+    OSStatus startOpenStream();
+    OSStatus reopenStream();
+    void supervise();
+    void startSupervisor();
+
+    OpaqueAudioUnit* const unit_;
+
+    // Set-up thread until the first start; afterwards whoever holds
+    // `control_` (the set-up thread's start and stop, or the supervisor). The
+    // audio thread reads `channels_`, which changes only while no stream runs.
+    std::mutex control_;
+    std::unique_ptr<RtAudio> audio_;
+    RtAudio::Api api_ = RtAudio::UNSPECIFIED;
+    uint32_t channels_ = 0;
+    uint32_t frames_ = 0;
+    bool running_ = false;
+    bool supervised_ = false;  // the supervisor thread exists
+
+    // Audio thread.
+    uint32_t failedBlocksInRow_ = 0;
+
+    // The audio thread raises `lost_` when it gives its stream up; the
+    // supervisor lowers it as it starts a new one. A 32-bit word, so that
+    // raising it wakes the supervisor with one futex call and no lock.
+    std::atomic<uint32_t> lost_{0};
+};
+
+int RtAudioInput::onInputBlock(void* /*output*/, void* input, unsigned int frames, double /*streamTime*/,
+                               RtAudioStreamStatus /*status*/, void* userData) noexcept {
+    auto* self = static_cast<RtAudioInput*>(userData);
+    // A failure the library reported since the last block (a failed read)
+    // makes this block's render fail.
+    const int failure = pendingLibraryError.exchange(kNoLibraryError, std::memory_order_acq_rel);
+    BlockView block;
+    block.samples = static_cast<const float*>(input);
+    block.frames = frames;
+    block.channels = self->channels_;
+    block.channelStride = frames;  // non-interleaved
+    block.frameStride = 1;
+    block.status = failure == kNoLibraryError ? noErr : libraryStatus(failure);
+    if (live_unit::deliverBlock(self->unit_, block) == noErr) {
+        self->failedBlocksInRow_ = 0;
+        return 0;
+    }
+    if (++self->failedBlocksInRow_ >= kLostAfterFailedBlocks) {
+        self->lost_.store(1, std::memory_order_release);
+        self->lost_.notify_one();
+        return 2;  // abort the stream
+    }
+    return 0;
+}
+
+// Opens (does not start) a stream on device `index` of `api` for 32-bit float
+// at 44100 Hz, up to two channels, one buffer per channel, asking for
+// `requestedFrames` per block. May throw RtAudioError.
+OSStatus RtAudioInput::openInputStream(RtAudio::Api api, unsigned int index, unsigned int requestedFrames,
+                                       InputStream* out) {
+    auto audio = makeAudio(api);
+    if (audio->getCurrentApi() != api || index >= audio->getDeviceCount()) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    const RtAudio::DeviceInfo info = audio->getDeviceInfo(index);
+    if (!info.probed || info.inputChannels == 0) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    const auto& rates = info.sampleRates;
+    if (!rates.empty() &&
+        std::find(rates.begin(), rates.end(), static_cast<unsigned int>(kAudioUnitSampleRate)) == rates.end()) {
+        return kAudioUnitErr_FormatNotSupported;
+    }
+
+    RtAudio::StreamParameters parameters;
+    parameters.deviceId = index;
+    parameters.nChannels = std::min(info.inputChannels, kAudioBufferListCapacity);
+    parameters.firstChannel = 0;
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = "Fretlume";
+    unsigned int frames = requestedFrames;
+    pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
+    audio->openStream(nullptr, &parameters, RTAUDIO_FLOAT32, static_cast<unsigned int>(kAudioUnitSampleRate),
+                      &frames, &RtAudioInput::onInputBlock, this, &options, &onLibraryError);
+    if (!audio->isStreamOpen()) {
+        return unknownLibraryFailure();
+    }
+    if (frames == 0 || frames > live_unit::kMaxBlockFrames) {
+        audio->closeStream();
+        return kAudioHardwareErr_BadDevice;
+    }
+    out->shape.channels = parameters.nChannels;
+    out->shape.frames = frames;
+    out->shape.rate = static_cast<double>(audio->getStreamSampleRate());
+    out->audio = std::move(audio);
+    return noErr;
+}
+
+OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
+    if (!isDevice(device)) {
+        return kAudioHardwareErr_BadDevice;
+    }
+    try {
+        if (audio_ && audio_->isStreamOpen()) {
+            audio_->closeStream();
+        }
+        audio_.reset();
+        channels_ = 0;
+        frames_ = 0;
+
+        InputStream stream;
+        const OSStatus status = openInputStream(deviceApi(device), deviceIndex(device),
+                                                live_unit::kRequestedFrames, &stream);
+        if (status != noErr) {
+            return status;
+        }
+        channels_ = stream.shape.channels;
+        frames_ = stream.shape.frames;
+        audio_ = std::move(stream.audio);
+        api_ = deviceApi(device);
+        *shape = stream.shape;
+        return noErr;
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+}
+
+// Starts the open stream. With `control_` held (or before the supervisor
+// exists).
+OSStatus RtAudioInput::startOpenStream() {
+    try {
+        pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
+        audio_->startStream();
+        const int failure = pendingLibraryError.load(std::memory_order_acquire);
+        if (failure != kNoLibraryError && !isWarning(failure)) {
+            return libraryStatus(failure);
+        }
+        if (!audio_->isStreamRunning()) {
+            return kAudioUnitErr_StreamBroken;
+        }
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+    return noErr;
+}
+
+// One try to replace a lost stream: the dead one is closed (its callback
+// thread, parked since the abort, is joined), and a new one is opened on
+// the default input device of the same API and started. Only a stream at
+// 44100 Hz whose blocks fit the buffers set up for the first one will do.
+// Supervisor thread, with `control_` held.
+OSStatus RtAudioInput::reopenStream() {
+    try {
+        if (audio_) {
+            if (audio_->isStreamOpen()) {
+                audio_->closeStream();
+            }
+            audio_.reset();
+        }
+        const std::optional<unsigned int> index = defaultInputOf(api_);
+        if (!index) {
+            return kAudioHardwareErr_NoInputDevice;
+        }
+        InputStream stream;
+        const OSStatus status = openInputStream(api_, *index, frames_, &stream);
+        if (status != noErr) {
+            return status;
+        }
+        if (stream.shape.rate != kAudioUnitSampleRate || stream.shape.frames > frames_) {
+            stream.audio->closeStream();
+            return kAudioUnitErr_FormatNotSupported;
+        }
+        // No callback runs now: the old thread is joined and the new one
+        // waits for the start, which orders these writes before its reads.
+        channels_ = stream.shape.channels;
+        failedBlocksInRow_ = 0;
+        audio_ = std::move(stream.audio);
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+    // Lowered before the start: a new stream that fails at once raises it
+    // again, and that must not be lost.
+    lost_.store(0, std::memory_order_release);
+    const OSStatus status = startOpenStream();
+    if (status != noErr) {
+        lost_.store(1, std::memory_order_release);  // closed at the next try
+    }
+    return status;
+}
+
+// Sleeps until the audio thread gives its stream up, then tries every
+// kReconnectInterval, while the unit is meant to run, to get a stream back.
+// Never ends; the unit lives until the process ends.
+void RtAudioInput::supervise() {
+    for (;;) {
+        lost_.wait(0, std::memory_order_acquire);
+        std::this_thread::sleep_for(kReconnectInterval);
+        const std::lock_guard<std::mutex> lock(control_);
+        if (running_) {
+            reopenStream();
+        }
+    }
+}
+
+// Starts the supervisor once. Without a thread the unit still records; it
+// only cannot come back after losing its server.
+void RtAudioInput::startSupervisor() {
+    if (supervised_) {
+        return;
+    }
+    try {
+        std::thread supervisor([this] { supervise(); });
+        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
+        supervisor.detach();
+        supervised_ = true;
+    } catch (const std::system_error&) {
+    }
+}
+
+OSStatus RtAudioInput::start() {
+    const std::lock_guard<std::mutex> lock(control_);
+    if (running_) {
+        return noErr;
+    }
+    // A stream lost while stopped is the supervisor's to bring back.
+    if (lost_.load(std::memory_order_acquire) == 0) {
+        const OSStatus status = startOpenStream();
+        if (status != noErr) {
+            return status;
+        }
+    }
+    running_ = true;
+    startSupervisor();
+    return noErr;
+}
+
+OSStatus RtAudioInput::stop() {
+    const std::lock_guard<std::mutex> lock(control_);
+    running_ = false;
+    try {
+        if (audio_ && audio_->isStreamRunning()) {
+            audio_->stopStream();
+        }
+    } catch (const RtAudioError& error) {
+        return libraryStatus(error);
+    } catch (...) {
+        return unknownLibraryFailure();
+    }
+    return noErr;
+}
+
+std::string RtAudioInput::name() const {
+    try {
+        return "rtaudio/" + RtAudio::getApiName(api_);
+    } catch (...) {
+        return "rtaudio";
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<live_unit::InputBackend> makeBackend(OpaqueAudioUnit* unit) {
+    return std::make_unique<RtAudioInput>(unit);
+}
+
+}  // namespace rtaudio_backend
