@@ -1,13 +1,23 @@
 #include "app/ApplicationMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QIcon>
+#include <QWindow>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
 #include "toolkit/QtControls.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
+
+namespace {
+
+// How long the window may take to be mapped before start-up goes on anyway.
+constexpr qint64 kExposeWaitMs = 2000;
+
+}  // namespace
 
 int applicationMain(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -39,6 +49,16 @@ int applicationMain(int argc, char** argv) {
 #endif
 
     window->show();
+    // Audio start-up may wait on the sound server for a few seconds: the
+    // window is mapped and painted first, so that it is never seen black.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() != nullptr && !window->windowHandle()->isExposed() &&
+           waited.elapsed() < kExposeWaitMs) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    window->repaint();
+    QApplication::processEvents();
     tuner->awakeFromNib();
     return QApplication::exec();
 }

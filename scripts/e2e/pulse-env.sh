@@ -1,13 +1,28 @@
 # A private PulseAudio sound server for tests. Source this file from bash.
 #
-#   pulse_env_start [--rate HZ] [--channels N]
-#       Starts a daemon of this shell's own (user mode, private start-up
-#       script, its own 0700 runtime folder) with one null sink whose monitor
-#       is the default source; the sink runs at HZ (44100) with N (2)
-#       channels. Exports XDG_RUNTIME_DIR, PULSE_SERVER and PULSE_CLIENTCONFIG,
+#   pulse_env_start [--rate HZ] [--channels N] [--server pulseaudio|pipewire]
+#                   [--no-source] [--no-session-manager]
+#       Starts a sound server of this shell's own (its own 0700 runtime
+#       folder, its own configuration) with one null sink whose monitor is
+#       the default source; the sink runs at HZ (44100) with N (2) channels.
+#       --server pipewire starts pipewire, wireplumber and pipewire-pulse on a
+#       private D-Bus session bus instead of the PulseAudio daemon, with the
+#       graph at HZ; WirePlumber touches no device of the machine (no ALSA,
+#       Bluetooth or camera monitor). --no-session-manager leaves WirePlumber
+#       out, and with it the sink. --no-source (PulseAudio) loads only the
+#       protocol: no sink, no source, no default source.
+#       Exports XDG_RUNTIME_DIR, PULSE_SERVER and PULSE_CLIENTCONFIG,
 #       so every client started from this shell talks to it and to nothing
 #       else. A silent keep-alive stays connected until the end: an idle null
 #       sink renders seconds ahead and starves a recorder that joins later.
+#   pulse_env_add_sink NAME
+#       Another null sink NAME at the same rate, resumed and kept alive, and a
+#       remapped source NAME_in on its monitor: a source that is not a monitor.
+#       Play into it with PULSE_ENV_FEED_SINK=NAME pulse_env_feed ..., which
+#       leaves the other tones playing.
+#   pulse_env_set_default_source SOURCE
+#       Makes SOURCE the server's default input, as a desktop's sound
+#       settings do, and returns once the server says so.
 #   pulse_env_feed SOX_EFFECTS...
 #       Plays what `sox -n ... - SOX_EFFECTS...` makes into the sink, in place
 #       of what was playing: `pulse_env_feed synth 600 sine 441 gain -6`, or
@@ -18,10 +33,14 @@
 #       Kills the daemon with SIGKILL, as a crash would: no client is told.
 #       The tone and the keep-alive lose their server and end; the folder,
 #       the socket path and the exported variables stay.
-#   pulse_env_restart_daemon
+#   pulse_env_restart_daemon [--no-source]
 #       Starts a new daemon on the same socket path, with the same sink and
 #       default source, and connects a new keep-alive; play a tone again
-#       with pulse_env_feed. Kills the running daemon first, if any.
+#       with pulse_env_feed. Kills the running daemon first, if any. With
+#       --no-source the new daemon has only the protocol.
+#   pulse_env_load_sink
+#       Loads the null sink into a running PulseAudio daemon that has none,
+#       makes its monitor the default source and connects the keep-alive.
 #   pulse_env_daemon_pid
 #       Prints the running daemon's process id.
 #   pulse_env_stop
@@ -29,8 +48,10 @@
 #       itself when the shell exits (chained before any EXIT trap already set).
 #
 # Variables: PULSE_ENV_DIR (the runtime folder, with the daemon's log in
-# daemon.log), PULSE_ENV_SINK, PULSE_ENV_RATE, PULSE_ENV_CHANNELS.
-# Needs pulseaudio, pulseaudio-utils (pactl, pacat) and sox.
+# daemon.log), PULSE_ENV_SINK, PULSE_ENV_RATE, PULSE_ENV_CHANNELS,
+# PULSE_ENV_SERVER.
+# Needs pulseaudio, pulseaudio-utils (pactl, pacat) and sox; for PipeWire
+# also pipewire, pipewire-pulse, wireplumber and dbus.
 
 PULSE_ENV_SINK=fretlume_sink
 # How far ahead the feeders keep the sink supplied. The lowest latency any
@@ -41,7 +62,13 @@ PULSE_ENV_FEED_LATENCY_MS=200
 PULSE_ENV_DIR=
 PULSE_ENV_RATE=
 PULSE_ENV_CHANNELS=
+PULSE_ENV_SERVER=
+_pulse_env_no_sm=
 _pulse_env_daemon_pid=
+# PipeWire: the bus, the graph and the session manager beside the daemon
+# (pipewire-pulse, in _pulse_env_daemon_pid).
+_pulse_env_pw_pids=()
+_pulse_env_extra_keepalive_pids=()
 _pulse_env_keepalive_pid=
 _pulse_env_tone_pids=()
 _pulse_env_tone_serial=0
@@ -114,11 +141,15 @@ _pulse_env_chain_exit_trap() {
 }
 
 pulse_env_start() {
-  local rate=44100 channels=2
+  local rate=44100 channels=2 server=pulseaudio no_source=
+  _pulse_env_no_sm=
   while (($#)); do
     case "$1" in
       --rate) rate=$2; shift 2 ;;
       --channels) channels=$2; shift 2 ;;
+      --server) server=$2; shift 2 ;;
+      --no-source) no_source=1; shift ;;
+      --no-session-manager) _pulse_env_no_sm=1; shift ;;
       *) echo "pulse_env_start: unknown option $1" >&2; return 2 ;;
     esac
   done
@@ -126,8 +157,9 @@ pulse_env_start() {
     echo "pulse_env_start: already started" >&2
     return 1
   fi
-  local tool
-  for tool in pulseaudio pactl pacat sox; do
+  local tool tools=(pactl pacat sox pulseaudio)
+  [[ $server == pipewire ]] && tools=(pactl pacat sox pipewire pipewire-pulse wireplumber dbus-daemon)
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "pulse-env: $tool is not installed" >&2; return 1; }
   done
 
@@ -136,6 +168,7 @@ pulse_env_start() {
   mkdir -m 0700 "$PULSE_ENV_DIR/pulse"
   PULSE_ENV_RATE=$rate
   PULSE_ENV_CHANNELS=$channels
+  PULSE_ENV_SERVER=$server
   _pulse_env_chain_exit_trap
 
   export XDG_RUNTIME_DIR=$PULSE_ENV_DIR
@@ -144,6 +177,23 @@ pulse_env_start() {
   printf 'autospawn = no\n' >"$PULSE_ENV_DIR/client.conf"
   export PULSE_CLIENTCONFIG=$PULSE_ENV_DIR/client.conf
 
+  if [[ $server == pipewire ]]; then
+    _pulse_env_launch_pipewire
+    return
+  fi
+  _pulse_env_write_script ${no_source:+--no-source}
+  _pulse_env_launch
+}
+
+# Writes the daemon's start-up script: the protocol and, unless
+# --no-source, the sink with its monitor as default source.
+_pulse_env_write_script() {
+  if [[ ${1:-} == --no-source ]]; then
+    printf 'load-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
+      "$PULSE_ENV_DIR/pulse/native" >"$PULSE_ENV_DIR/default.pa"
+    return
+  fi
+  local rate=$PULSE_ENV_RATE channels=$PULSE_ENV_CHANNELS
   # The sink starts suspended; it is resumed once the keep-alive is connected.
   cat >"$PULSE_ENV_DIR/default.pa" <<EOF
 load-module module-native-protocol-unix socket=$PULSE_ENV_DIR/pulse/native auth-anonymous=1
@@ -152,7 +202,6 @@ set-default-sink $PULSE_ENV_SINK
 set-default-source $PULSE_ENV_SINK.monitor
 suspend-sink $PULSE_ENV_SINK 1
 EOF
-  _pulse_env_launch
 }
 
 # Starts the daemon on the start-up script in PULSE_ENV_DIR, connects the
@@ -164,12 +213,96 @@ _pulse_env_launch() {
     --disable-shm=yes >>"$PULSE_ENV_DIR/daemon.log" 2>&1 &
   _pulse_env_daemon_pid=$!
   _pulse_env_wait_for pactl info || { _pulse_env_fail "the daemon did not start"; return 1; }
+  # A daemon without a sink has nothing to keep alive.
+  grep -q module-null-sink "$PULSE_ENV_DIR/default.pa" || return 0
+  _pulse_env_keep_alive
+}
 
+# Connects the keep-alive to the sink and resumes it.
+_pulse_env_keep_alive() {
   pacat --playback --device="$PULSE_ENV_SINK" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le --rate="$PULSE_ENV_RATE" \
     --channels=1 --client-name=fretlume-keepalive </dev/zero 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_keepalive_pid=$!
   _pulse_env_wait_for _pulse_env_playing fretlume-keepalive || { _pulse_env_fail "the keep-alive did not connect"; return 1; }
   pactl suspend-sink "$PULSE_ENV_SINK" 0 || { _pulse_env_fail "the sink did not resume"; return 1; }
+}
+
+# PipeWire as a desktop runs it, all of it private to this shell: its own
+# session bus, configuration and state folders, the graph at
+# PULSE_ENV_RATE, WirePlumber with every device monitor off, pipewire-pulse
+# serving the protocol on the usual socket in the runtime folder. The sink
+# is made through the protocol, as pactl does on a desktop.
+_pulse_env_launch_pipewire() {
+  local dir=$PULSE_ENV_DIR
+  export XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state
+  mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_CONFIG_HOME/wireplumber/main.lua.d" \
+    "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d" "$XDG_STATE_HOME"
+  printf 'context.properties = {\n    default.clock.rate = %s\n    default.clock.allowed-rates = [ %s ]\n}\n' \
+    "$PULSE_ENV_RATE" "$PULSE_ENV_RATE" >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/90-fretlume-test.conf"
+  # No device of the machine is touched; Bluetooth's monitor also exits
+  # where logind is missing, as in a container.
+  printf 'alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n' \
+    >"$XDG_CONFIG_HOME/wireplumber/main.lua.d/51-fretlume-test.lua"
+  printf 'bluez_monitor.enabled = false\n' >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/51-fretlume-test.lua"
+
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >>"$dir/daemon.log" 2>&1 &
+  _pulse_env_pw_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+  _pulse_env_wait_for test -S "$dir/bus" || { _pulse_env_fail "the session bus did not start"; return 1; }
+  pipewire >>"$dir/daemon.log" 2>&1 &
+  _pulse_env_pw_pids+=($!)
+  _pulse_env_wait_for test -S "$dir/pipewire-0" || { _pulse_env_fail "pipewire did not start"; return 1; }
+  if [[ -z $_pulse_env_no_sm ]]; then
+    wireplumber >>"$dir/daemon.log" 2>&1 &
+    _pulse_env_pw_pids+=($!)
+  fi
+  pipewire-pulse >>"$dir/daemon.log" 2>&1 &
+  _pulse_env_daemon_pid=$!
+  _pulse_env_wait_for pactl info || { _pulse_env_fail "pipewire-pulse did not start"; return 1; }
+  [[ -z $_pulse_env_no_sm ]] || return 0
+  pactl load-module module-null-sink sink_name="$PULSE_ENV_SINK" rate="$PULSE_ENV_RATE" \
+    channels="$PULSE_ENV_CHANNELS" >/dev/null || { _pulse_env_fail "no sink"; return 1; }
+  _pulse_env_wait_for _pulse_env_has source "$PULSE_ENV_SINK.monitor" ||
+    { _pulse_env_fail "the sink's monitor did not appear"; return 1; }
+  pactl set-default-sink "$PULSE_ENV_SINK"
+  pulse_env_set_default_source "$PULSE_ENV_SINK.monitor" || { _pulse_env_fail "no default source"; return 1; }
+  _pulse_env_keep_alive
+}
+
+# True once the server lists a KIND (sink, source) named $2.
+_pulse_env_has() {
+  pactl list short "$1s" 2>/dev/null | cut -f 2 | grep -qxF "$2"
+}
+
+pulse_env_set_default_source() {
+  pactl set-default-source "$1" || return 1
+  _pulse_env_wait_for _pulse_env_default_is "$1"
+}
+
+_pulse_env_default_is() {
+  [[ $(pactl get-default-source 2>/dev/null) == "$1" ]]
+}
+
+pulse_env_add_sink() {
+  local name=$1
+  pactl load-module module-null-sink sink_name="$name" rate="$PULSE_ENV_RATE" channels="$PULSE_ENV_CHANNELS" \
+    >/dev/null || return 1
+  _pulse_env_wait_for _pulse_env_has sink "$name" || return 1
+  pacat --playback --device="$name" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le \
+    --rate="$PULSE_ENV_RATE" --channels=1 --client-name="fretlume-keepalive-$name" </dev/zero \
+    2>>"$PULSE_ENV_DIR/feeder.log" &
+  _pulse_env_extra_keepalive_pids+=($!)
+  _pulse_env_wait_for _pulse_env_playing "fretlume-keepalive-$name" || return 1
+  pactl load-module module-remap-source source_name="${name}_in" master="$name.monitor" >/dev/null || return 1
+  _pulse_env_wait_for _pulse_env_has source "${name}_in"
+}
+
+pulse_env_load_sink() {
+  pactl load-module module-null-sink sink_name="$PULSE_ENV_SINK" rate="$PULSE_ENV_RATE" \
+    channels="$PULSE_ENV_CHANNELS" >/dev/null || return 1
+  pactl set-default-sink "$PULSE_ENV_SINK" || return 1
+  pulse_env_set_default_source "$PULSE_ENV_SINK.monitor" || return 1
+  _pulse_env_keep_alive
 }
 
 pulse_env_daemon_pid() {
@@ -199,6 +332,7 @@ pulse_env_restart_daemon() {
     return 1
   fi
   [[ -z $_pulse_env_daemon_pid ]] || pulse_env_kill_daemon
+  _pulse_env_write_script "$@"
   _pulse_env_launch
 }
 
@@ -207,15 +341,16 @@ pulse_env_feed() {
     echo "pulse_env_feed: no daemon; call pulse_env_start first" >&2
     return 1
   fi
-  pulse_env_quiet
+  # Into another sink, a tone plays beside what plays already.
+  [[ -n ${PULSE_ENV_FEED_SINK:-} ]] || pulse_env_quiet
   _pulse_env_tone_serial=$((_pulse_env_tone_serial + 1))
   local name=fretlume-tone-$_pulse_env_tone_serial
   local fifo=$PULSE_ENV_DIR/$name
   mkfifo "$fifo"
   sox -q -n -t raw -e floating-point -b 32 -c 1 -r "$PULSE_ENV_RATE" - "$@" >"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
-  _pulse_env_tone_pids=($!)
-  pacat --playback --device="$PULSE_ENV_SINK" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" --format=float32le --rate="$PULSE_ENV_RATE" \
-    --channels=1 --client-name="$name" <"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
+  _pulse_env_tone_pids+=($!)
+  pacat --playback --device="${PULSE_ENV_FEED_SINK:-$PULSE_ENV_SINK}" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" \
+    --format=float32le --rate="$PULSE_ENV_RATE" --channels=1 --client-name="$name" <"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_tone_pids+=($!)
   _pulse_env_wait_for _pulse_env_playing "$name" || {
     echo "pulse_env_feed: the tone did not connect" >&2
@@ -240,10 +375,20 @@ pulse_env_stop() {
     _pulse_env_end "$_pulse_env_keepalive_pid"
     _pulse_env_keepalive_pid=
   fi
+  if ((${#_pulse_env_extra_keepalive_pids[@]})); then
+    _pulse_env_end "${_pulse_env_extra_keepalive_pids[@]}"
+    _pulse_env_extra_keepalive_pids=()
+  fi
   if [[ -n $_pulse_env_daemon_pid ]]; then
     _pulse_env_end "$_pulse_env_daemon_pid"
     _pulse_env_daemon_pid=
   fi
+  # The session manager before the graph, the bus last.
+  local i
+  for ((i = ${#_pulse_env_pw_pids[@]} - 1; i >= 0; i--)); do
+    _pulse_env_end "${_pulse_env_pw_pids[i]}"
+  done
+  _pulse_env_pw_pids=()
   if [[ -n $PULSE_ENV_DIR && -d $PULSE_ENV_DIR ]]; then
     rm -rf "$PULSE_ENV_DIR"
   fi

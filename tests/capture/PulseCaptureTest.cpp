@@ -98,7 +98,7 @@ TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
     const std::string printed = GetCapturedStdout();
     ASSERT_EQ(result, 0) << printed;
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(live_audio_unit::backendName(input->audioUnit), "rtaudio/pulse");
+    EXPECT_EQ(live_audio_unit::backendName(input->audioUnit), "pulse");
     const auto frames = static_cast<int32_t>(input->bufferList.mBuffers[0].mDataByteSize / sizeof(float));
     ASSERT_GT(frames, 0);
 

@@ -1,6 +1,9 @@
 // The unit calls of the live unit: every check by the rules of
 // capture/unit/UnitRules.h, the stream itself in a backend.
 //
+// Backends: the native one (pulse/) whenever a server of the sound server's
+// own protocol answers, else RtAudio (rtaudio/). The device id says which.
+//
 // Mapping onto a backend:
 //   default input device   -> the backend's device choice
 //   CurrentDevice          -> a backend opens (not starts) a stream on that
@@ -12,12 +15,14 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "capture/unit/AudioUnit.h"
 #include "capture/unit/LiveAudioUnit.h"
 #include "capture/unit/PropertyData.h"
 #include "capture/unit/UnitRules.h"
+#include "capture/unit/pulse/PulseBackend.h"
 #include "capture/unit/rtaudio/RtAudioBackend.h"
 
 struct OpaqueAudioComponent {};
@@ -34,7 +39,8 @@ OpaqueAudioComponent halComponent;
 // Opens (does not start) the unit's stream on `id`, on the backend the
 // device belongs to.
 OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
-    if (!rtaudio_backend::isDevice(id)) {
+    const bool native = id == pulse_backend::kDefaultSource;
+    if (!native && !rtaudio_backend::isDevice(id)) {
         return kAudioHardwareErr_BadDevice;
     }
     unit->backend.reset();
@@ -42,7 +48,7 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
     unit->setup.deviceBound = false;
     unit->setup.clientFormatSet = false;
 
-    auto backend = rtaudio_backend::makeBackend(unit);
+    auto backend = native ? pulse_backend::makeBackend(unit) : rtaudio_backend::makeBackend(unit);
     if (!backend) {
         return kAudioUnitErr_InvalidUnit;
     }
@@ -125,8 +131,11 @@ OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* io
     if (ioPropertyDataSize == nullptr || outPropertyData == nullptr || *ioPropertyDataSize < sizeof(AudioDeviceID)) {
         return kAudioUnitErr_InvalidParameter;
     }
+    // The sound server's own protocol first; RtAudio only where no such
+    // server answers (JACK, bare ALSA).
     AudioDeviceID device = 0;
-    const OSStatus status = rtaudio_backend::findDefaultInputDevice(&device);
+    const std::optional<OSStatus> native = pulse_backend::findDefaultSource(&device);
+    const OSStatus status = native ? *native : rtaudio_backend::findDefaultInputDevice(&device);
     if (status != noErr) {
         return status;
     }

@@ -36,8 +36,8 @@ bool isCompiled(RtAudio::Api api);
 // The number of `api`'s default input device, if it has any input device.
 std::optional<unsigned int> defaultInputOf(RtAudio::Api api);
 
-// The default input device: the PulseAudio API's first, then that of the
-// first other compiled API that has an input device.
+// The default input device of the first compiled API, other than the
+// PulseAudio one, that has an input device.
 // kAudioHardwareErr_NoInputDevice when none has one.
 OSStatus findDefaultInputDevice(AudioDeviceID* out);
 

@@ -1,8 +1,9 @@
 // Device choice on RtAudio 5.2 and 6.
 //
-// The default input device is the sound server's default source, found
-// through RtAudio's PulseAudio API; when that API has no input device, the
-// first other compiled API that has one.
+// The fallback for a machine where no server of the sound server's own
+// protocol answers: the default input device of the first compiled API that
+// has one. RtAudio's PulseAudio API is never asked: the native backend
+// speaks to such servers, and there is none here.
 #include <algorithm>
 #include <vector>
 
@@ -74,9 +75,6 @@ std::optional<unsigned int> defaultInputOf(RtAudio::Api api) {
 
 OSStatus findDefaultInputDevice(AudioDeviceID* out) {
     std::vector<RtAudio::Api> order;
-    if (isCompiled(RtAudio::LINUX_PULSE)) {
-        order.push_back(RtAudio::LINUX_PULSE);
-    }
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
     for (RtAudio::Api api : compiled) {
