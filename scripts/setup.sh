@@ -20,6 +20,7 @@ build_packages=(
 test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
+  pipewire pipewire-pulse wireplumber dbus-daemon
   tesseract-ocr tesseract-ocr-eng
   clang-tidy cppcheck
 )
