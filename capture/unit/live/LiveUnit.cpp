@@ -297,7 +297,7 @@ OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* /*ioActionF
         } else {
             const float* source = block.samples + std::size_t{i} * block.channelStride;
             for (uint32_t f = 0; f < inNumberFrames; ++f) {
-                destination[f] = source[std::size_t{f} * block.frameStride];
+                destination[f] = source[static_cast<std::size_t>(f) * block.frameStride];
             }
         }
     }
