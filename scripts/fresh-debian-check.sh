@@ -95,8 +95,8 @@ case "$mode" in
           sleep 0.2
         done
         echo "window: $(xdotool getwindowname "$id")"
-        # The window is there; end the program (run.sh execs it, so it has
-        # the job's process id; a name would also match programs of the
+        # The window is there; end the program (run.sh execs it, so it is
+        # the background job itself; a name would also match programs of the
         # machine outside this chroot) and the X server.
         kill $app || true; wait $app 2>/dev/null || true; kill $xvfb || true
       '
