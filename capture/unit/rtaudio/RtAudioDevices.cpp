@@ -14,7 +14,7 @@ namespace rtaudio_backend {
 namespace {
 
 // The device identifier packs the API above the device number; never 0.
-// RtAudio 6 numbers devices from 129 up, one more for each device it finds.
+// RtAudio 6 counts its ids up from a small start, one for each device found.
 constexpr uint32_t kNumberBits = 24;
 constexpr uint32_t kNumberMask = (1u << kNumberBits) - 1;
 
