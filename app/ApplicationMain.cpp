@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QIcon>
+#include <QSize>
+#include <QString>
 #include <QWindow>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
 #include "toolkit/QtControls.h"
+#include "toolkit/StandardOutput.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 
@@ -20,10 +24,24 @@ constexpr qint64 kExposeWaitMs = 2000;
 }  // namespace
 
 int applicationMain(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor would
+    // otherwise be taken by the X connection, and the trace or a Qt warning
+    // written into it. Then standard output is classified while it is still
+    // what the user gave us.
+    toolkit::openClosedStandardDescriptors();
+    toolkit::standardOutput();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume")));
+    // The theme's icon where there is one; otherwise the installed PNGs
+    // themselves (a minimal system has no icon theme to find them through).
+    QIcon installed;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(FRETLUME_ICON_DIR "/%1x%1/apps/fretlume.png").arg(size);
+        if (QFile::exists(file)) installed.addFile(file, QSize(size, size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fretlume"), installed));
 
     // Like the objects of an interface file, these live until the process ends.
     auto* delegate = new VelmoraDelegate;

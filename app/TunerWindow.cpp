@@ -1,13 +1,81 @@
 #include "app/TunerWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
 #include <QKeySequence>
+#include <QObject>
 #include <QShortcut>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <algorithm>
+#include <cmath>
 
 #include "app/VelmoraDelegate.h"
 
+namespace {
+
+// Lets a button's text grow with the button. The font the button is given
+// (by the form, or by the display for the note) is the smallest it shows: a
+// larger button draws the same font scaled up until the text fills about
+// half its height or most of its width, whichever comes first.
+class GrowingText final : public QObject {
+public:
+    GrowingText(QAbstractButton* button, QStringList texts)
+        : QObject(button), button_(button), texts_(std::move(texts)), base_(button->font()) {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FontChange && !fitting_) {
+            base_ = button_->font();  // a new font from outside: the new smallest size
+            fit();
+        } else if (event->type() == QEvent::Resize) {
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        const QFontMetricsF metrics(base_);
+        const QRectF face = button_->contentsRect();
+        const qreal byHeight = face.height() * 0.5 / metrics.height();
+        qreal widest = 1.0;
+        for (const QString& text : texts_) widest = std::max(widest, metrics.horizontalAdvance(text));
+        const qreal byWidth = face.width() * 0.8 / widest;
+        // Half-point steps, never below the given size.
+        const qreal points =
+            std::max(base_.pointSizeF(), std::floor(base_.pointSizeF() * std::min(byHeight, byWidth) * 2.0) / 2.0);
+        if (button_->font().pointSizeF() == points) {
+            return;
+        }
+        QFont scaled = base_;
+        scaled.setPointSizeF(points);
+        fitting_ = true;
+        button_->setFont(scaled);
+        fitting_ = false;
+    }
+
+    QAbstractButton* button_;
+    QStringList texts_;
+    QFont base_;
+    bool fitting_ = false;
+};
+
+}  // namespace
+
 TunerWindow::TunerWindow(VelmoraDelegate* delegate) : delegate_(delegate) {
     ui.setupUi(this);
+    // The note and the two lights grow with the window, and so does their text.
+    new GrowingText(ui.noteButton, {QStringLiteral("E2"), QStringLiteral("A2"), QStringLiteral("D3"),
+                                     QStringLiteral("G3"), QStringLiteral("B3"), QStringLiteral("E4")});
+    new GrowingText(ui.flatLight, {ui.flatLight->text()});
+    new GrowingText(ui.sharpLight, {ui.sharpLight->text()});
     // The needle shows; it is not a control the user can drag or step.
     ui.needle->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A needle, not a level: no filled groove from the left end to the value.

@@ -19,9 +19,9 @@
 
 #include <unistd.h>
 
-#include "LiteralReference.h"
 #include "analysis/FastFourier.h"
 #include "analysis/FastSpectrum.h"
+#include "analysis/reference/LiteralReference.h"
 #include "capture/AudioBuffer.h"
 #include "edition/Edition.h"
 

@@ -54,14 +54,15 @@ for tool in Xvfb xdotool pulseaudio pactl pacat sox; do
   command -v "$tool" >/dev/null || { echo "running-cost: $tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 
-# shellcheck source-path=SCRIPTDIR/..
-# shellcheck source=scripts/e2e/x-env.sh
-source "$here/scripts/e2e/x-env.sh"
-# shellcheck source=scripts/e2e/pulse-env.sh
-source "$here/scripts/e2e/pulse-env.sh"
-
 work=$(mktemp -d /tmp/fretlume-cost.XXXXXX)
-app_pid=
+# The end-to-end library starts, waits for and ends the programs and the
+# servers; each program's output goes to $work/run/stdout and stderr.
+E2E_ARTIFACTS=$work
+# shellcheck disable=SC2034  # read by the library
+E2E_NAME=run
+# shellcheck source-path=SCRIPTDIR/..
+# shellcheck source=tests/e2e/lib.sh
+source "$here/tests/e2e/lib.sh"
 sleep_pid=
 # A sleep that a signal cuts short: bash runs a trap only once its
 # foreground command has ended, but interrupts a wait at once.
@@ -71,23 +72,10 @@ pause_for() {
   wait "$sleep_pid"
   sleep_pid=
 }
-end_app() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    local i
-    for ((i = 0; i < 50; i++)); do
-      kill -0 "$app_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-    app_pid=
-  fi
-}
 cleanup() {
   [[ -n $sleep_pid ]] && kill "$sleep_pid" 2>/dev/null
-  end_app
-  x_env_stop
+  e2e_stop_app
+  e2e_cleanup
   rm -rf "$work"
 }
 # pulse-env chains its own stop in front of this trap.
@@ -192,13 +180,12 @@ pulse_env_feed synth $((2 * (settle + seconds) + 600)) sine "$tone" vol 0.1 || e
 
 # Fretlume. Its trace (50 lines a second) goes to a file, whose last line
 # shows it is tuning to the tone.
-QT_QPA_PLATFORM=xcb "$program" >"$work/fretlume.stdout" 2>"$work/fretlume.stderr" &
-app_pid=$!
-measure Fretlume "$app_pid" || exit 1
+e2e_start_app env QT_QPA_PLATFORM=xcb "$program"
+measure Fretlume "$E2E_APP_PID" || exit 1
 fl_cpu=$result_cpu fl_hwm=$result_hwm
 # Output arrives in blocks: the last line may still lack its end.
-echo "  last trace line: $(tr -d '\0' <"$work/fretlume.stdout" | grep -a -E '^slider value = -?[0-9]+$' | tail -n 2 | head -n 1)"
-end_app
+echo "  last trace line: $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -a -E '^slider value = -?[0-9]+$' | tail -n 2 | head -n 1)"
+e2e_stop_app
 
 # LINGOT with its own defaults, but reading PulseAudio's default source; its
 # home is a temporary one, so nothing of the user's is read or written.
@@ -209,11 +196,10 @@ cat >"$work/lingot.conf" <<'EOF'
   "AUDIO_DEV.PulseAudio":"default"
 }
 EOF
-HOME=$work/lingot-home GDK_BACKEND=x11 lingot -c "$work/lingot.conf" >"$work/lingot.stdout" 2>&1 &
-app_pid=$!
-measure lingot "$app_pid" || { sed 's/^/  lingot: /' "$work/lingot.stdout" >&2; exit 1; }
+e2e_start_app env HOME="$work/lingot-home" GDK_BACKEND=x11 lingot -c "$work/lingot.conf"
+measure lingot "$E2E_APP_PID" || { cat "$E2E_ARTIFACTS/stdout" "$E2E_ARTIFACTS/stderr" | sed 's/^/  lingot: /' >&2; exit 1; }
 li_cpu=$result_cpu li_hwm=$result_hwm
-end_app
+e2e_stop_app
 
 echo "ratios (Fretlume / lingot)"
 awk -v a="$fl_cpu" -v b="$li_cpu" 'BEGIN { printf "  CPU       %s\n", (b > 0) ? sprintf("%.3f", a / b) : "n/a (lingot used no measurable time)" }'

@@ -1,14 +1,24 @@
 #include "capture/TunerAudioInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/Process.h"
+#include "toolkit/StandardOutput.h"
+
 namespace {
 
-// Never flushed and never ended with a line break: the next output simply
-// continues the same line.
+// Never ended with a line break: the next output simply continues the same
+// line. Formatted on the stack and written without waiting, since the render
+// callback reports here too.
 void printAudioError(const char* operation, OSStatus status, int32_t line) {
-    std::printf("CoreAudio Error %s %d line %d", operation, static_cast<int>(status), static_cast<int>(line));
+    char text[128];
+    const int size = std::snprintf(text, sizeof text, "CoreAudio Error %s %d line %d", operation,
+                                   static_cast<int>(status), static_cast<int>(line));
+    if (size > 0) {
+        toolkit::standardOutput().write({text, std::min(static_cast<std::size_t>(size), sizeof text - 1)});
+    }
 }
 
 int32_t failInitAudio(OSStatus status, int32_t line) {
@@ -38,9 +48,8 @@ int32_t VLAudioInput::InitAudio() {
     Component component = FindNextComponent(nullptr, &description);
     if (component == nullptr) {
         // The display thread is already running: end at once rather than run
-        // static destructors under it. Standard output is flushed as exit would.
-        std::fflush(stdout);
-        std::_Exit(-1);
+        // static destructors under it.
+        toolkit::exitProcess(-1);
     }
     // Not examined: a failed open leaves no unit, and step 1 reports it.
     OpenAComponent(component, &audioUnit);

@@ -19,11 +19,23 @@ function(fretlume_warnings target)
   endif()
 endfunction()
 
-# fretlume_edition_library(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [PUBLIC_OPTIONS ...])
+# fretlume_strict_float(TARGET ...)
+#   Single-precision operations round one by one: no contraction into fused
+#   multiply-adds and no fast-math. For the analysis, the display's needle
+#   steps, and whatever makes or checks their numbers (the plain reference,
+#   the test signals, the benchmarks); results are then bit-identical in
+#   every build type.
+function(fretlume_strict_float)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+  endforeach()
+endfunction()
+
+# fretlume_edition_library(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [OPTIONS ...] [STRICT_FLOAT])
 #   EDITION_LIBS are our own edition libraries: NAME links lib, NAME_classic links lib_classic.
-#   LIBS are linked to both as they are.
+#   LIBS are linked to both as they are. STRICT_FLOAT: fretlume_strict_float on both.
 function(fretlume_edition_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EDITION_LIBS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "STRICT_FLOAT" "" "SOURCES;LIBS;EDITION_LIBS;OPTIONS" ${ARGN})
   foreach(suffix "" "_classic")
     set(t ${name}${suffix})
     add_library(${t} STATIC ${ARG_SOURCES})
@@ -35,15 +47,18 @@ function(fretlume_edition_library name)
     if(ARG_OPTIONS)
       target_compile_options(${t} PRIVATE ${ARG_OPTIONS})
     endif()
+    if(ARG_STRICT_FLOAT)
+      fretlume_strict_float(${t})
+    endif()
     fretlume_warnings(${t})
   endforeach()
 endfunction()
 
-# fretlume_edition_test(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [LABELS ...])
+# fretlume_edition_test(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [LABELS ...] [STRICT_FLOAT])
 #   Builds the same test sources once per edition; test names get the prefix
 #   "current." or "classic." so one table-driven test covers both.
 function(fretlume_edition_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EDITION_LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "STRICT_FLOAT" "" "SOURCES;LIBS;EDITION_LIBS;LABELS;ENV" ${ARGN})
   foreach(suffix "" "_classic")
     set(t ${name}${suffix})
     if(suffix STREQUAL "")
@@ -57,6 +72,9 @@ function(fretlume_edition_test name)
     foreach(lib ${ARG_EDITION_LIBS})
       target_link_libraries(${t} PRIVATE ${lib}${suffix})
     endforeach()
+    if(ARG_STRICT_FLOAT)
+      fretlume_strict_float(${t})
+    endif()
     fretlume_warnings(${t})
     fretlume_discover_tests(${t} ${prefix} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
   endforeach()

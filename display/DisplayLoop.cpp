@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/FastFourier.h"
 #include "toolkit/Threads.h"
@@ -21,7 +22,7 @@ DisplayState startDisplay(toolkit::Dictionary* context) {
     return state;
 }
 
-int32_t displayTick(DisplayState& state, std::FILE* trace) {
+int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     // 1. The latest estimate: one atomic load. Nothing else is published
     //    through it, so no ordering is needed.
     const float f =
@@ -62,7 +63,11 @@ int32_t displayTick(DisplayState& state, std::FILE* trace) {
     // 3. The trace, on every tick, matched or not.
     if constexpr (edition::kWritesTrace) {
         if (trace != nullptr) {
-            std::fprintf(trace, "slider value = %d\n", state.needleTarget);
+            char line[32];
+            const int size = std::snprintf(line, sizeof line, "slider value = %d\n", state.needleTarget);
+            if (size > 0) {
+                trace->writeTrace({line, static_cast<std::size_t>(size)});
+            }
         }
     }
 
@@ -78,9 +83,9 @@ int32_t displayTick(DisplayState& state, std::FILE* trace) {
 
 void VelmoraTuner::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
     display::DisplayState state = display::startDisplay(context);
-    // Buffered stdout, never flushed here: the trace is for whoever reads
-    // the program's output, not a log that must survive a crash.
-    std::FILE* const trace = edition::kWritesTrace ? stdout : nullptr;
+    // Each line goes out at once or, when the reader is not taking any, is
+    // dropped: a stalled reader must never stop the needle.
+    toolkit::OutputWriter* const trace = edition::kWritesTrace ? &toolkit::standardOutput() : nullptr;
     for (;;) {
         // Late ticks are not made up: each sleep starts from now.
         toolkit::sleepFor(display::kTickSeconds);

@@ -11,11 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "toolkit/Dictionary.h"
+#include "toolkit/StandardOutput.h"
 #include "display/FreqKeyName.h"
 
 namespace display {
@@ -51,7 +51,8 @@ DisplayState startDisplay(toolkit::Dictionary* context);
 // matches it, sets the lights and the target, writes "slider value = %d\n"
 // with the target to `trace` (current edition only; null writes nothing),
 // then steps the needle. Calls VelmoraTuner::lightButtons/animateDisplay.
+// Never waits on the trace's reader: a line it cannot take now is dropped.
 // Allocates nothing. Returns the target.
-int32_t displayTick(DisplayState& state, std::FILE* trace);
+int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace);
 
 }  // namespace display

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Static checks of our own code, both editions, tests and benchmarks included:
+#   layers         the include rules between the layers (scripts/check-layers.sh)
 #   clang-tidy     the checks in .clang-tidy at the root of the tree (the
 #                  release's default version: 14 on Debian 12, 19 on Debian 13)
 #   cppcheck       warning, performance and portability checks
@@ -16,6 +17,11 @@ dir=$(realpath -m "${1:-$here/build/lint}")
 jobs=$(nproc)
 folders='analysis|capture|display|app|toolkit|edition|tests|bench'
 
+status=0
+# 0. The layering: no include across a forbidden boundary. It needs no
+#    build, so it runs first; its findings count like the others.
+echo "=== lint: layers"
+"$here/scripts/check-layers.sh" "$here" || status=1
 
 for tool in clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
@@ -43,7 +49,6 @@ out="$dir/lint"
 rm -rf "$out"
 mkdir -p "$out/tidy"
 
-status=0
 # Prints the findings in the logs given; fails on any.
 report() {  # TOOL LOG...
   local tool=$1 line count=0

@@ -4,7 +4,13 @@
 #   scripts/setup.sh          what building and running the programs needs
 #   scripts/setup.sh --test   also what the test suite needs (a private X
 #                             server, a PulseAudio daemon, sox, screenshots,
-#                             the static checkers)
+#                             the static checkers, the package checkers,
+#                             debootstrap, what the accuracy tool builds on)
+#   scripts/setup.sh --accuracy  what the accuracy report needs: the accuracy
+#                             tool's libraries, fluidsynth and two General
+#                             MIDI soundfonts for the standard set, sox, and
+#                             Debian's matplotlib for the plot
+# The options may be combined.
 #
 # The test set-up installs the pulseaudio package, which replaces
 # pipewire-pulse on desktops that use PipeWire: run it on a build or test
@@ -16,19 +22,33 @@ build_packages=(
   qt6-base-dev librtaudio-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
+  dpkg-dev file
 )
 test_packages=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus-daemon
   tesseract-ocr tesseract-ocr-eng
+  python3 strace util-linux
   clang-tidy cppcheck
+  lintian devscripts debootstrap
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  libspeexdsp-dev libaubio-dev
+)
+accuracy_packages=(
+  libspeexdsp-dev libaubio-dev
+  fluidsynth musescore-general-soundfont-small timgm6mb-soundfont sox
+  python3 python3-matplotlib
 )
 
 packages=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=("${test_packages[@]}")
-fi
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=("${test_packages[@]}") ;;
+    --accuracy) packages+=("${accuracy_packages[@]}") ;;
+    *) echo "usage: scripts/setup.sh [--test] [--accuracy]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

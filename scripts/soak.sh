@@ -79,39 +79,16 @@ if [[ -z $program ]]; then
 fi
 [[ -x $program ]] || { echo "soak: no program at $program" >&2; exit 2; }
 
-# shellcheck source=e2e/x-env.sh
-source "$root/scripts/e2e/x-env.sh"
-# shellcheck source=e2e/pulse-env.sh
-source "$root/scripts/e2e/pulse-env.sh"
-# shellcheck source=e2e/trace.sh
-source "$root/scripts/e2e/trace.sh"
-
-rm -rf "$artifacts"
-mkdir -p "$artifacts"
-trace=$artifacts/stdout
-samples=$artifacts/samples.tsv
-app_pid=
-
-fail() {
-  echo "FAIL (soak): $*" >&2
-  if [[ -s $trace ]]; then
-    echo "--- last trace lines:" >&2
-    tr -d '\0' <"$trace" | tail -n 5 >&2
-  fi
-  exit 1
-}
-
-cleanup() {
-  if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill -KILL "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  pulse_env_stop
-  x_env_stop
-}
-trap cleanup EXIT
+# The end-to-end library starts, waits for and ends everything, and keeps
+# the artefacts in $E2E_ARTIFACTS/$E2E_NAME: here, the folder asked for.
+E2E_ARTIFACTS=$(dirname "$artifacts")
+# shellcheck disable=SC2034  # read by the library
+E2E_NAME=$(basename "$artifacts")
+# shellcheck source=tests/e2e/lib.sh
+source "$root/tests/e2e/lib.sh"
 trap 'exit 130' INT
 trap 'exit 143' TERM
+samples=$E2E_ARTIFACTS/samples.tsv
 
 # One tone per string, each a little off its note, so that every string has
 # a needle value of its own: frequency, the value the trace then holds.
@@ -124,37 +101,21 @@ tones=(
   "329 44"     # E4, a little flat: 328 Hz
 )
 
-trace_lines() { wc -l <"$trace"; }
-
-# Waits until the trace, after line FROM, holds VALUE for run_ticks ticks.
-wait_value_from() {
-  local from=$1 value=$2 i
-  for ((i = 0; i < follow_limit_seconds * 5; i++)); do
-    if trace_has_run "$trace" "$from" "$value" "$run_ticks"; then
-      return 0
-    fi
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-    sleep 0.2
-  done
-  return 1
-}
-
 sample() {
   local elapsed=$1 rss threads
-  rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$app_pid"/status 2>/dev/null)
-  threads=$(awk '/^Threads:/ { print $2 }' /proc/"$app_pid"/status 2>/dev/null)
-  [[ -n $rss && -n $threads ]] || fail "the program ended"
+  rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$E2E_APP_PID"/status 2>/dev/null)
+  threads=$(awk '/^Threads:/ { print $2 }' /proc/"$E2E_APP_PID"/status 2>/dev/null)
+  [[ -n $rss && -n $threads ]] || e2e_fail "the program ended"
   printf '%s\t%s\t%s\n' "$elapsed" "$rss" "$threads" >>"$samples"
   printf 'soak: %5d s  VmRSS %7d kB  threads %3d\n' "$elapsed" "$rss" "$threads"
 }
 
-x_env_start || fail "no X server"
-pulse_env_start || fail "no sound server"
+x_env_start || e2e_fail "no X server"
+pulse_env_start || e2e_fail "no sound server"
 read -r hz value <<<"${tones[0]}"
-pulse_env_feed synth 7200 sine "$hz" vol 0.1 || fail "cannot play $hz Hz"
-"$program" >"$trace" 2>"$artifacts/stderr" &
-app_pid=$!
-win=$(x_wait_window Fretlume 60) || fail "no Fretlume window"
+pulse_env_feed synth 7200 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
+e2e_start_app "$program"
+win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 echo "soak: $program for $minutes min; samples every $sample_seconds s, judged after $warmup_seconds s"
 printf 'seconds\tvmrss_kb\tthreads\n' >"$samples"
 
@@ -172,21 +133,22 @@ while :; do
 
   read -r hz value <<<"${tones[tone]}"
   if ((changes > 0)); then
-    pulse_env_feed synth 7200 sine "$hz" vol 0.1 || fail "cannot play $hz Hz"
+    pulse_env_feed synth 7200 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
   fi
   tone_start=$SECONDS
-  mark=$(trace_lines)
-  wait_value_from "$mark" "$value" || fail "the trace did not follow $hz Hz to $value within $follow_limit_seconds s (tone change $changes)"
+  mark=$(e2e_trace_lines)
+  e2e_wait_trace_from "$mark" "$value" "$run_ticks" "$follow_limit_seconds" ||
+    e2e_fail "the trace did not follow $hz Hz to $value within $follow_limit_seconds s (tone change $changes)"
   changes=$((changes + 1))
   tone=$(((tone + 1) % ${#tones[@]}))
   # The rest of the tone's time, in small steps so that samples stay on time.
   while ((SECONDS - tone_start < tone_seconds)) && ((SECONDS - start < next_sample)); do
     sleep 0.5
   done
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+  kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended"
 done
 
-x_screenshot "$artifacts/last.png" "$win" || fail "the window is gone"
+x_screenshot "$E2E_ARTIFACTS/last.png" "$win" || e2e_fail "the window is gone"
 echo "soak: $changes tone changes followed"
 
 # Judge the samples taken after the warm-up.
@@ -208,17 +170,9 @@ verdict=$(awk -F'\t' -v warmup="$warmup_seconds" -v limit="$max_growth_kb" -v ju
   }' "$samples")
 judged=$?
 echo "soak: $verdict"
-((judged == 0)) || fail "$verdict"
+((judged == 0)) || e2e_fail "$verdict"
 
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-xdotool key --clearmodifiers ctrl+w
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Ctrl+W"
-wait "$app_pid"
-status=$?
-app_pid=
-((status == 0)) || fail "exit status $status after Ctrl+W, expected 0"
+e2e_press "$win" ctrl+w
+e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
+((E2E_STATUS == 0)) || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
 echo "PASS soak ($minutes min)"

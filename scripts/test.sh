@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs the whole test suite, each flavour in a
 # fresh build folder:
-#   lint     - clang-tidy and cppcheck on our own code, both editions
-#              (scripts/lint.sh); any finding fails
+#   lint     - the layering check, clang-tidy and cppcheck on our own code,
+#              both editions (scripts/lint.sh); any finding fails
 #   release  - every test, the end-to-end tests on a private X server and
 #              PulseAudio daemon included
 #   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
 #   tsan     - ThreadSanitizer: the unit tests and the real-server capture
 #              tests (Qt is not instrumented, so nothing that runs it)
+#   package  - a build with the Debian package flags: the analysis tests
+#              (bit-identical there too), then the .deb checked by lintian and
+#              hardening-check and installed in a clean Debian 12 chroot
+#              (FRETLUME_PACKAGE_CHROOT, default /var/tmp/fretlume-bookworm;
+#              made with debootstrap on first use; needs root)
 # Warnings are errors here.
-#   scripts/test.sh [lint|release|asan|tsan ...]   (default: all four, lint first)
+#   scripts/test.sh [lint|release|asan|tsan|package ...]   (default: all five, lint first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" --test
 
 flavours=("$@")
-((${#flavours[@]})) || flavours=(lint release asan tsan)
+((${#flavours[@]})) || flavours=(lint release asan tsan package)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -37,6 +42,10 @@ for flavour in "${flavours[@]}"; do
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
     tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L 'unit|pulse' -LE qt) ;;
+    package)
+      opts=(-DCMAKE_BUILD_TYPE=Release -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr -DFRETLUME_BUILD_BENCH=OFF
+        "-DFRETLUME_PACKAGE_CHROOT=${FRETLUME_PACKAGE_CHROOT-/var/tmp/fretlume-bookworm}")
+      labels=(-L 'package|analysis') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build"

@@ -5,8 +5,13 @@
 //
 // Threads: every operation may be called from any thread. Implementations
 // that need a particular thread (Qt widgets change only on the UI thread)
-// carry the change over themselves and keep the callers' order. Every call
-// is carried out, also when it asks for the state the control is already in.
+// carry the change over themselves and keep the callers' order.
+//
+// What a control shows is what the last call asked for. An implementation
+// may skip a call that asks for exactly what the calls before it already
+// asked (the same light, title or value): the Qt controls do, so a display
+// that re-asserts its state changes nothing on screen. The recording fakes
+// log every call.
 #pragma once
 
 #include <cstdint>

@@ -1,29 +1,25 @@
 // The controls on Qt 6 Widgets.
 //
-// Qt widgets may only change on the thread that runs the event loop (the UI
-// thread), while the display thread is the one that calls these controls.
-// So every call is queued for the UI thread and returns at once. One queue
-// serves all controls, so the widgets change in call order, across controls
-// too; whatever calls pile up before the UI thread gets to them travel as
-// one posted event. The widget must outlive every call made on its control
-// (the program's widgets live until the process ends); calls still queued
-// when a widget is destroyed are dropped.
-//
-// The display re-asserts its lights, and in tune its needle and title, 50
-// times a second. A call that asks a widget for what the calls before it
-// already gave it (the same light, title or needle value) would change
-// nothing on screen, so it is not queued at all, and a display at rest
-// never wakes the UI thread. Two rules keep that exact: the state compared
-// is per widget, whatever control wraps it; and a slider's value or range
-// changed by anything else (the user, the UI thread) is noticed, so the next
-// call puts it right again. A button's light and title belong to this layer:
-// set them only through these controls.
+// Every call is handed to the UI-thread queue (toolkit/UiQueue.h) and
+// returns at once: the widgets change on the UI thread, in call order, and a
+// call that asks a widget for what the calls before it already gave it is
+// dropped there. The widget must outlive every call made on its control
+// (the program's widgets live until the process ends). A button's light and
+// title belong to this layer: set them only through these controls.
 //
 // A highlighted button shows lit: its face is filled with kLitFill (or the
-// colour in its kLitFillProperty) and its
-// text drawn in kLitText, fixed colours that stand apart from light and dark
-// palettes alike and from a pressed button. The widget also carries the
-// dynamic property kLitProperty (true while lit), for style sheets and tests.
+// colour in its kLitFillProperty) and its text drawn in kLitText, fixed
+// colours that stand apart from light and dark palettes alike and from a
+// pressed button. The widget also carries the dynamic property kLitProperty
+// (true while lit), for style sheets and tests.
+//
+// Assistive technology (AT-SPI) sees the same: once lit or put out through
+// its control, a button is checkable, and checked while lit; once titled
+// through its control it is named by its title (until then by its
+// accessible name, e.g. from the form). Lighting a button sends a state change, titling it a name change,
+// both from the UI thread where the widget changes. With no assistive
+// technology listening nothing is sent and nothing is kept: the name and
+// state are read from the widget only when asked for.
 #pragma once
 
 #include <QColor>

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "LiteralReference.h"
-#include "Signals.h"
+#include "Analyzers.h"
 #include "analysis/FastSpectrum.h"
+#include "analysis/reference/LiteralReference.h"
 
 using analysis::fast::Isa;
 using testsig::bits;
@@ -71,12 +71,7 @@ struct BlockCase {
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<float> tone(double amplitude, double hz, double phase = 0.0) {
-    std::vector<float> v(N);
-    for (int32_t n = 0; n < N; ++n) {
-        v[static_cast<std::size_t>(n)] =
-            static_cast<float>(amplitude * std::sin(testsig::kTwoPi * hz * n / 44100.0 + phase));
-    }
-    return v;
+    return testsig::sine(amplitude, hz, N, 44100.0, phase);
 }
 
 std::vector<float> noise(uint32_t seed, float scale) {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "Signals.h"
+#include "Analyzers.h"
 #include "edition/Edition.h"
 
 using testsig::bits;
@@ -140,7 +140,7 @@ TEST(Transform, OneCycleCosineAndSine) {
 
 TEST(Transform, LeavesInputSamplesAlone) {
     auto a = testsig::freshAnalyzer();
-    const auto block = testsig::sine(0.7, 440.0);
+    const auto block = testsig::sine(0.7, 440.0, N);
     a->InitBuffers(block.data(), N);
     a->FFTransform();
     for (int32_t i = 0; i < N; ++i) ASSERT_EQ(bits(a->inputSamples[i]), bits(block[static_cast<std::size_t>(i)])) << i;
@@ -148,7 +148,7 @@ TEST(Transform, LeavesInputSamplesAlone) {
 
 TEST(Transform, NanSampleSpreadsEverywhere) {
     auto a = testsig::freshAnalyzer();
-    auto block = testsig::sine(0.5, 100.0);
+    auto block = testsig::sine(0.5, 100.0, N);
     block[1234] = std::numeric_limits<float>::quiet_NaN();
     a->InitBuffers(block.data(), N);
     a->FFTransform();
@@ -207,7 +207,7 @@ TEST(Transform, SameBitsInEveryBuild) {
     auto a = testsig::freshAnalyzer();
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
-    auto block = testsig::sine(0.4, 196.0);
+    auto block = testsig::sine(0.4, 196.0, N);
     for (auto& s : block) s += noise(rng);
     a->InitBuffers(block.data(), N);
     a->FFTransform();

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "Signals.h"
+#include "Analyzers.h"
 
 using testsig::N;
 
@@ -77,7 +77,7 @@ struct BlockCase {
     int32_t expected;
 };
 
-std::vector<float> constant(float v) { return std::vector<float>(N, v); }
+std::vector<float> constant(float v) { return testsig::constant(v, N); }
 std::vector<float> alternating(float v) {
     std::vector<float> b(N);
     for (int32_t n = 0; n < N; ++n) b[static_cast<std::size_t>(n)] = (n % 2 == 0) ? v : -v;
@@ -101,10 +101,10 @@ TEST_P(WholeBlock, Estimate) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, WholeBlock,
     ::testing::Values(
-        BlockCase{"low_e_sine", testsig::sine(0.1, 82.41), 0, 82},
+        BlockCase{"low_e_sine", testsig::sine(0.1, 82.41, N), 0, 82},
         // A loud pure tone leaks into bins 30, 20 and 15 above the absolute
         // threshold; the quarter test has the last word.
-        BlockCase{"loud_low_e_sine_divided", testsig::sine(0.3, 82.41), 0, 20},
+        BlockCase{"loud_low_e_sine_divided", testsig::sine(0.3, 82.41, N), 0, 20},
         BlockCase{"dc_block", constant(0.001f), 77, 0},
         BlockCase{"nyquist_block", alternating(0.5f), 77, 77},
         BlockCase{"silence", constant(0.0f), 77, 77}),

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Signals.h"
+#include "Analyzers.h"
 #include "analysis/AnalysisWorker.h"
 #include "analysis/FastFourier.h"
 

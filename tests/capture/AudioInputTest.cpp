@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "Ramp.h"
 #include "capture/TunerAudioInput.h"
 #include "capture/unit/FakeAudioUnit.h"
 #include "edition/Edition.h"
+#include "tests/support/Signals.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ VLAudioInput& newInput() {
     return *kept->back();
 }
 
-using testramp::firstNonZero;
-using testramp::firstRampMismatch;
-using testramp::ramp;
+using testsig::firstNonZero;
+using testsig::firstRampMismatch;
+using testsig::ramp;
 
 std::string errorLine(const char* operation, OSStatus status, int32_t line) {
     return std::string("CoreAudio Error ") + operation + " " + std::to_string(status) + " line " +

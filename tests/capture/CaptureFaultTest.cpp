@@ -9,18 +9,17 @@
 #include <future>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Ramp.h"
 #include "analysis/AnalysisWorker.h"
 #include "analysis/FastFourier.h"
 #include "capture/TunerAudioInput.h"
 #include "capture/unit/FakeAudioUnit.h"
+#include "tests/support/Signals.h"
 
 namespace {
 
@@ -74,15 +73,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // The largest subnormal float is just below this.
 constexpr float kSubnormal = 1e-40f;
 
-std::vector<float> sine(double amplitude, double hz) {
-    std::vector<float> v(kStore);
-    for (int32_t n = 0; n < kStore; ++n) {
-        const double phase = 2.0 * std::numbers::pi * hz * n / 44100.0;
-        v[static_cast<std::size_t>(n)] = static_cast<float>(amplitude * std::sin(phase));
-    }
-    return v;
-}
-std::vector<float> constant(float value) { return std::vector<float>(kStore, value); }
+std::vector<float> sine(double amplitude, double hz) { return testsig::sine(amplitude, hz, kStore); }
+std::vector<float> constant(float value) { return testsig::constant(value, kStore); }
 std::vector<float> lowE() { return sine(0.1, 82.41); }
 std::vector<float> lowEWith(int32_t at, float value) {
     std::vector<float> v = lowE();
@@ -189,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, BadInputTest, testing::ValuesIn(kBadInputs),
 
 // ---- Block sizes --------------------------------------------------------
 
-using testramp::firstNonZero;
-using testramp::firstRampMismatch;
-using testramp::ramp;
+using testsig::firstNonZero;
+using testsig::firstRampMismatch;
+using testsig::ramp;
 
 // Every block size a device could report up to 8192 frames, and blocks as
 // large as the whole store and beyond. Each size gets an input whose channel

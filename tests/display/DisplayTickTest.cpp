@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,26 +21,27 @@ namespace {
 
 void setFrequency(int32_t hz) { sampleAnalyzer.fundamentalFreq.store(hz); }
 
-// Captures what a tick writes as its trace.
+// Captures what a tick writes as its trace, through the same writer the
+// program uses, on a file of its own.
 class Trace {
 public:
-    Trace() : file_(open_memstream(&buffer_, &size_)) {}
-    ~Trace() {
-        std::fclose(file_);
-        std::free(buffer_);
-    }
+    Trace() : file_(std::tmpfile()), writer_(fileno(file_), nullptr) {}
+    ~Trace() { std::fclose(file_); }
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
-    std::FILE* file() const { return file_; }
+    toolkit::OutputWriter* file() { return &writer_; }
     std::string text() {
-        std::fflush(file_);
-        return std::string(buffer_, size_);
+        std::string all;
+        std::rewind(file_);
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            all.push_back(static_cast<char>(c));
+        }
+        return all;
     }
 
 private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
     std::FILE* file_;
+    toolkit::OutputWriter writer_;
 };
 
 class DisplayTick : public ::testing::Test {
@@ -55,7 +55,7 @@ protected:
         state.needleTarget = target;
         state.shownName = name ? &ctx.entry(name)->keyName : nullptr;
     }
-    int32_t tick(int32_t hz, std::FILE* trace = nullptr) {
+    int32_t tick(int32_t hz, toolkit::OutputWriter* trace = nullptr) {
         setFrequency(hz);
         return display::displayTick(state, trace);
     }

@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "CountingNew.h"
-#include "QtTestEnvironment.h"
 #include "analysis/FastFourier.h"
 #include "toolkit/Dictionary.h"
 #include "toolkit/QtControls.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
+#include "tests/support/CountingNew.h"
+#include "tests/support/QtTestEnvironment.h"
 
 namespace {
 

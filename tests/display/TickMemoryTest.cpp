@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "CountingNew.h"
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "analysis/FastFourier.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dictionary.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
+#include "tests/support/CountingNew.h"
 
 namespace {
 
@@ -39,10 +42,11 @@ TEST(TickMemory, HundredThousandTicksAllocateNothing) {
     context.setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
     display::DisplayState state = display::startDisplay(&context);
 
-    // The trace goes to a real stream, as in the program; its buffer is set
-    // up by the first write, before counting starts.
-    std::FILE* trace = std::fopen("/dev/null", "w");
-    ASSERT_NE(trace, nullptr);
+    // The trace goes to a real descriptor through the program's writer.
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    toolkit::OutputWriter writer(null, nullptr);
+    toolkit::OutputWriter* const trace = &writer;
     display::displayTick(state, trace);
 
     // Walks, reversals, in-tune hits and gaps between the windows.
@@ -53,7 +57,7 @@ TEST(TickMemory, HundredThousandTicksAllocateNothing) {
         display::displayTick(state, trace);
     }
     const uint64_t during = testmemory::allocationCount() - before;
-    std::fclose(trace);
+    close(null);
 
     EXPECT_EQ(during, 0u);
     EXPECT_GT(slider.calls, 10000);  // the run did move the needle

@@ -68,6 +68,18 @@ e2e_wait_exit() {
   return 1
 }
 
+# e2e_stop_app [SECS]: asks the program to end (SIGTERM), gives it SECS (5)
+# to do so, then kills it; its status is then in E2E_STATUS.
+e2e_stop_app() {
+  [[ -n ${E2E_APP_PID:-} ]] || return 0
+  kill "$E2E_APP_PID" 2>/dev/null
+  e2e_wait_exit "${1:-5}" && return 0
+  kill -KILL "$E2E_APP_PID" 2>/dev/null
+  wait "$E2E_APP_PID" 2>/dev/null
+  E2E_STATUS=$?
+  E2E_APP_PID=
+}
+
 # e2e_wait_trace VALUE RUN SECS: waits until the trace shows RUN consecutive
 # lines "slider value = VALUE". Standard output is block-buffered into the
 # file, so lines arrive in bursts; only the bound, not the pace, is timed.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "QtTestEnvironment.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/QtControls.h"
+#include "tests/support/QtTestEnvironment.h"
 
 namespace {
 
@@ -306,6 +307,46 @@ TEST(QtControls, HighlightedButtonLooksLitOnLightAndDarkPalettes) {
 }
 
 const std::string kMessage = "First line.\n\nSecond <b>line</b> & more.";
+
+// What assistive technology is told, read through Qt's accessibility
+// interfaces (the ones its AT-SPI bridge reads).
+TEST(QtControls, AssistiveTechnologySeesTheTitleAndWhichButtonIsLit) {
+    QWidget window;
+    auto* note = new QPushButton(QStringLiteral("–"), &window);
+    auto* sharp = new QPushButton(QStringLiteral("♯"), &window);
+    auto* plain = new QPushButton(QStringLiteral("plain"), &window);
+    note->setAccessibleName(QStringLiteral("Note"));
+    sharp->setAccessibleName(QStringLiteral("Sharp"));
+    toolkit::QtButton noteControl(note);
+    toolkit::QtButton sharpControl(sharp);
+    auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto checked = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked != 0; };
+    auto checkable = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checkable != 0; };
+
+    // Until titled and lit through its control, a button is a plain one
+    // with the form's name, like a button with no control.
+    EXPECT_EQ(name(note), QStringLiteral("Note"));
+    EXPECT_FALSE(checkable(note));
+    EXPECT_FALSE(checkable(plain));
+
+    struct Step {
+        const char* title;
+        bool noteLit, sharpLit;
+    };
+    for (const Step step : {Step{"E2", false, true}, Step{"A2", true, false}, Step{"A2", false, false}}) {
+        SCOPED_TRACE(step.title);
+        noteControl.setTitle(step.title);
+        noteControl.highlight(step.noteLit);
+        sharpControl.highlight(step.sharpLit);
+        deliverPosted();
+        EXPECT_EQ(name(note), QString::fromLatin1(step.title));
+        EXPECT_TRUE(checkable(note));
+        EXPECT_TRUE(checkable(sharp));
+        EXPECT_EQ(checked(note), step.noteLit);
+        EXPECT_EQ(checked(sharp), step.sharpLit);
+        EXPECT_EQ(name(sharp), QStringLiteral("Sharp"));  // lit or not, a light keeps its name
+    }
+}
 
 TEST(Alert, HasOneButtonAndShowsTheTextUnchanged) {
     auto box = toolkit::makeAlertPanel("Audio trouble", kMessage, "Quit");

@@ -1,4 +1,4 @@
-#include "LiteralReference.h"
+#include "analysis/reference/LiteralReference.h"
 
 #include <cmath>
 #include <cstring>

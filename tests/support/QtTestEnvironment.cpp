@@ -1,4 +1,4 @@
-#include "QtTestEnvironment.h"
+#include "tests/support/QtTestEnvironment.h"
 
 #include <gtest/gtest.h>
 

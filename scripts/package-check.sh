@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Makes the .deb in a build folder and checks it as Debian would:
+#
+#   scripts/package-check.sh BUILD_DIR           cpack, lintian, hardening-check
+#   scripts/package-check.sh BUILD_DIR CHROOT    also installs it in a clean
+#                                                Debian 12 chroot (as root) and
+#                                                checks that its window comes up
+#
+# BUILD_DIR is a Release build configured with -DFRETLUME_DEB_HARDENING=ON
+# and -DCMAKE_INSTALL_PREFIX=/usr. CHROOT is made with debootstrap when it
+# does not exist (scripts/fresh-debian-check.sh) and is left clean.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:?usage: package-check.sh BUILD_DIR [CHROOT]}")
+chroot_dir=${2:-}
+
+grep -q '^FRETLUME_DEB_HARDENING:BOOL=ON$' "$build/CMakeCache.txt" ||
+  { echo "$build is not configured with -DFRETLUME_DEB_HARDENING=ON" >&2; exit 1; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$build/fretlume_${version}_amd64.deb
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+echo "built $deb"
+
+# Errors and warnings fail; information and pedantic tags are shown.
+lintian --pedantic -I --fail-on error,warning "$deb"
+echo "lintian: no error, no warning"
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+# Control-flow protection cannot show on Debian 12: its C start files
+# (crt1.o, crti.o) carry no IBT/SHSTK note, so the linker leaves it off every
+# program. Everything else must be there.
+hardening-check --nocfprotection "$unpacked"/usr/bin/*
+
+if [[ -n $chroot_dir ]]; then
+  "$here/scripts/fresh-debian-check.sh" "$chroot_dir" package "$deb"
+fi

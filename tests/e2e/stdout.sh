@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Standard output never stops the tuner. With standard output on a reader of
+# the kind MODE names, the window follows a tone change (its lights and its
+# note, not the trace) and Ctrl+W ends the program with 0 at once.
+#   stdout.sh MODE PROGRAM
+# MODE:
+#   unread-pipe    a pipe nobody reads, kept until it is full
+#   paused-pty     a pseudo-terminal paused with XOFF after its first lines
+#   closed-stdout  standard output closed at start: it is /dev/null, not the X connection
+#   closed-stderr  standard error closed at start: the trace stays whole
+#   journal-env    a stream socket standing in for the journal, named by JOURNAL_STREAM:
+#                  no trace byte arrives
+#   journal-peer   the same stand-in bound at /run/systemd/journal/stdout in a private
+#                  mount namespace, without JOURNAL_STREAM: no trace byte arrives
+#   read-pipe      a pipe that is read: every tick writes its line (the display
+#                  thread's sleeps and writes counted with strace)
+mode=$1
+app=$2
+
+# The journal's folder exists only in a mount namespace of the test's own, on
+# a tmpfs of its own: the real journal is never touched.
+if [[ $mode == journal-peer && -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
+  unshare --mount --propagation private true ||
+    { echo "FAIL: cannot make a private mount namespace (unshare --mount needs root)" >&2; exit 1; }
+  exec unshare --mount --propagation private env E2E_PRIVATE_MOUNTS=1 bash "$0" "$@"
+fi
+
+source "$(dirname "$0")/lib.sh"
+holder=$(dirname "$0")/stdout_holder.py
+reader=$E2E_ARTIFACTS/reader
+
+if [[ $mode == journal-peer ]]; then
+  [[ -n ${E2E_PRIVATE_MOUNTS:-} ]] || e2e_fail "not in a private mount namespace"
+  if [[ -d /run/systemd ]]; then
+    mount -t tmpfs -o mode=0755 fretlume-test /run/systemd || e2e_fail "cannot mount a tmpfs on /run/systemd"
+  else
+    mount -t tmpfs -o mode=0755 fretlume-test /run || e2e_fail "cannot mount a tmpfs on /run"
+  fi
+  mkdir -p /run/systemd/journal
+fi
+
+# wait_shows WIN NOTE LIGHT SECS: waits until the window shows NOTE on the
+# note button with LIGHT lit (flat, note or sharp).
+wait_shows() {
+  local win=$1 note=$2 light=$3 secs=$4 start=$SECONDS shot lit text
+  while ((SECONDS - start < secs)); do
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for $note"
+    shot=$(e2e_shot "shows-$note" "$win")
+    lit=$(e2e_lit_light "$shot")
+    if [[ $lit == "$light" ]]; then
+      text=$(x_ocr "$shot")
+      grep -q "$note" <<<"$text" && return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# wait_for SECS COMMAND...: polls COMMAND until it succeeds.
+wait_for() {
+  local secs=$1 start=$SECONDS
+  shift
+  until "$@"; do
+    ((SECONDS - start < secs)) || return 1
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for: $*"
+    sleep 0.2
+  done
+}
+
+# The unread pipe is full when less than one trace line of room is left.
+pipe_full() {
+  local last
+  last=$(tail -n 1 "$reader")
+  [[ $last =~ ^queued\ ([0-9]+)\ capacity\ ([0-9]+)$ ]] && ((BASH_REMATCH[1] > BASH_REMATCH[2] - 24))
+}
+
+display_tid() {
+  local t
+  for t in /proc/"$E2E_APP_PID"/task/*; do
+    [[ $(cat "$t/comm" 2>/dev/null) == fl-display ]] && { basename "$t"; return 0; }
+  done
+  return 1
+}
+
+# Every tick is one sleep and one trace line: over a few seconds of the
+# display thread, each sleep is followed by a whole line written.
+check_every_tick_writes() {
+  local tid log=$E2E_ARTIFACTS/display-thread.strace tracer sleeps writes
+  tid=$(display_tid) || e2e_fail "no display thread"
+  strace -qq -p "$tid" -e trace=clock_nanosleep,nanosleep,write -o "$log" &
+  tracer=$!
+  sleep 4
+  kill -INT "$tracer" 2>/dev/null
+  wait "$tracer"
+  sleeps=$(grep -cE '^(clock_)?nanosleep\(.*\) += 0$' "$log")
+  writes=$(grep -cE '^write\([0-9]+, "slider value = -?[0-9]+\\n", ([0-9]+)\) += \1$' "$log")
+  echo "display thread over 4 s: $sleeps sleeps, $writes trace lines written"
+  ((sleeps > 20)) || e2e_fail "strace saw only $sleeps ticks of the display thread (see $log)"
+  ((writes >= sleeps - 1 && writes <= sleeps + 1)) ||
+    e2e_fail "$sleeps ticks but $writes trace lines written whole (see $log)"
+  if grep -E '^write\([0-9]+, "slider' "$log" | grep -qvE '\) += [0-9]+$'; then
+    e2e_fail "a trace write failed: $(grep -E '^write\([0-9]+, "slider' "$log" | grep -vE '\) += [0-9]+$' | head -n 1)"
+  fi
+}
+
+x_env_start || e2e_fail "no X server"
+pulse_env_start || e2e_fail "no sound server"
+# 84.79 Hz: E2 sharp. 110 Hz: A2 in tune.
+pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
+case $mode in
+  closed-stdout)
+    "$app" >&- 2>"$E2E_ARTIFACTS/stderr" &
+    E2E_APP_PID=$!
+    ;;
+  closed-stderr)
+    "$app" >"$E2E_ARTIFACTS/stdout" 2>&- &
+    E2E_APP_PID=$!
+    ;;
+  *) e2e_start_app python3 "$holder" "$mode" "$reader" -- "$app" ;;
+esac
+name=$(basename "$app")
+win=$(x_wait_window "$name" 60) || e2e_fail "no $name window"
+e2e_wait_thread fl-display 10 || e2e_fail "the display thread is not running"
+
+wait_shows "$win" E2 sharp 60 || e2e_fail "the window never showed E2 sharp"
+
+case $mode in
+  unread-pipe)
+    wait_for 60 pipe_full || e2e_fail "the pipe never filled: $(tail -n 1 "$reader")"
+    # Ticks go on against the full pipe for a while before the tone changes.
+    sleep 1
+    ;;
+  paused-pty)
+    wait_for 30 test -s "$reader.state" || e2e_fail "the terminal was never paused"
+    grep -q 'slider value = ' "$reader" || e2e_fail "no trace reached the terminal before the pause"
+    ;;
+  closed-stdout | closed-stderr)
+    fd=1
+    [[ $mode == closed-stderr ]] && fd=2
+    target=$(readlink /proc/"$E2E_APP_PID"/fd/$fd)
+    [[ $target == /dev/null ]] || e2e_fail "descriptor $fd is $target, not /dev/null"
+    ;;
+  read-pipe) check_every_tick_writes ;;
+esac
+
+pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the second tone"
+wait_shows "$win" A2 note 60 || e2e_fail "the window never followed the tone to A2 in tune"
+
+e2e_press "$win" ctrl+w
+e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of Ctrl+W"
+[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
+
+case $mode in
+  unread-pipe) pipe_full || e2e_fail "the pipe did not stay full: $(tail -n 1 "$reader")" ;;
+  journal-env | journal-peer)
+    [[ ! -s $reader ]] || e2e_fail "$(wc -c <"$reader") bytes reached the journal stand-in: $(head -c 80 "$reader")"
+    ;;
+  closed-stderr)
+    grep -q '^slider value = ' "$E2E_ARTIFACTS/stdout" || e2e_fail "no trace was written"
+    [[ -z $(e2e_trace_malformed) ]] || e2e_fail "the trace is not whole: $(e2e_trace_malformed | head -n 3)"
+    ;;
+  read-pipe)
+    sleep 0.5  # the holder writes what it read; it ends on its own
+    [[ $(tail -c 1 "$reader") == "" ]] || e2e_fail "the trace ends in the middle of a line"
+    if grep -qvE '^slider value = -?[0-9]+$' "$reader"; then
+      e2e_fail "the trace has other lines: $(grep -vE '^slider value = -?[0-9]+$' "$reader" | head -n 3)"
+    fi
+    ;;
+esac
+echo "PASS stdout ($mode)"
