@@ -53,8 +53,12 @@ unmount_binds() {  # ROOT
     fi
   done
 }
+self_bound=
 unmount_all() {
   unmount_binds "$base"
+  if [[ -n $self_bound ]] && mountpoint -q "$base"; then
+    umount -l "$base" || echo "fresh-debian-check: $base is still mounted" >&2
+  fi
   [[ $mode == package && -d $layer/merged ]] || return 0
   unmount_binds "$layer/merged"
   if mountpoint -q "$layer/merged"; then
@@ -92,6 +96,11 @@ if [[ $mode == package ]]; then
   mkdir -p "$layer/upper" "$layer/work" "$layer/merged"
   mount -t overlay overlay -o "lowerdir=$base,upperdir=$layer/upper,workdir=$layer/work" "$layer/merged"
   root=$layer/merged
+elif ! mountpoint -q "$root"; then
+  # A root that is a mount point of its own, as on a real machine: a test
+  # can then make a private mount namespace (unshare --mount) inside.
+  mount --bind "$root" "$root"
+  self_bound=1
 fi
 for m in "${binds[@]}"; do
   mkdir -p "$root/$m"
