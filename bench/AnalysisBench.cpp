@@ -132,6 +132,18 @@ void fftwTransform(benchmark::State& state) {
 
 const std::string kEdition = edition::kClassic ? "classic" : "current";
 
+// Whether a run was cut short (SkipWithError, or SkipWithMessage where the
+// library has it). Google Benchmark 1.8 replaced the flag `error_occurred`
+// with the `skipped` state, which is 0 for a run that ran.
+template <typename Run>
+bool wasSkipped(const Run& run) {
+    if constexpr (requires { run.skipped; }) {
+        return static_cast<unsigned>(run.skipped) != 0u;
+    } else {
+        return run.error_occurred;
+    }
+}
+
 // Keeps each benchmark's CPU time per iteration (the median when repeated)
 // while the console shows the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -143,7 +155,7 @@ public:
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
-            } else if (!run.error_occurred) {
+            } else if (!wasSkipped(run)) {
                 samples_[name].push_back(run.GetAdjustedCPUTime());
             }
         }

@@ -1,58 +1,110 @@
 #!/usr/bin/env bash
 # Proves the README's quick start where nothing is preinstalled: a Debian 12
-# minbase chroot made with debootstrap has no compiler, no Qt and no sound
-# server. Runs as root on a Debian machine.
+# or 13 minbase chroot made with debootstrap has no compiler, no Qt and no
+# sound server. Runs as root on a Debian machine.
 #
-#   scripts/fresh-debian-check.sh CHROOT_DIR [test|run]
-#   scripts/fresh-debian-check.sh CHROOT_DIR package DEB
+#   scripts/fresh-debian-check.sh [--release bookworm|trixie] CHROOT_DIR [test [FLAVOUR...]|run]
+#   scripts/fresh-debian-check.sh [--release bookworm|trixie] CHROOT_DIR package DEB
 #
-# CHROOT_DIR is created with debootstrap when it does not exist; a clean
-# clone of this repository's HEAD is copied into it and the README command is
-# run there: `test` (default) runs scripts/test.sh; `run` runs scripts/run.sh
-# under a private Xvfb inside the chroot and checks that the window appears.
+# CHROOT_DIR is created with debootstrap when it does not exist (Debian 12,
+# bookworm, unless --release says otherwise; an existing one must be of that
+# release); a clean clone of this repository's HEAD is copied into it and the
+# README command is run there: `test` (default) runs scripts/test.sh, with
+# the flavours given or all of them; `run` runs scripts/run.sh under a
+# private Xvfb inside the chroot and checks that the window appears.
 # `package` leaves CHROOT_DIR as it is: it installs DEB with apt (its
 # dependencies only, no recommends) in a throw-away overlay of it, starts the
 # installed program under a private Xvfb and checks that its window comes up
 # with the class its menu entry names and an icon.
+# /proc, /sys and /dev are bound into the chroot only while the check runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-root=${1:?usage: fresh-debian-check.sh CHROOT_DIR [test|run|package DEB]}
-mode=${2:-test}
-deb=
-if [[ $mode == package ]]; then
-  deb=$(realpath "${3:?package mode needs the .deb to install}")
+usage='usage: fresh-debian-check.sh [--release bookworm|trixie] CHROOT_DIR [test [FLAVOUR...]|run|package DEB]'
+release=bookworm
+if [[ ${1:-} == --release ]]; then
+  release=${2:?$usage}
+  shift 2
 fi
+case "$release" in
+  bookworm | trixie) ;;
+  *) echo "fresh-debian-check: unknown release $release (bookworm or trixie)" >&2; exit 2 ;;
+esac
+root=${1:?$usage}
+mode=${2:-test}
+flavours=()
+deb=
+case "$mode" in
+  test) flavours=("${@:3}") ;;
+  package) deb=$(realpath "${3:?package mode needs the .deb to install}") ;;
+esac
+base=$root
+layer=$base.package
 
+# Every way out unmounts, a failure or a signal included, and so does the
+# start: mounts left by an earlier run that was killed outright go too.
+# The package mode's overlay goes after the binds inside it, and then its
+# own files.
+binds=(proc sys dev dev/pts)
+unmount_binds() {  # ROOT
+  local i
+  for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
+    if mountpoint -q "$1/${binds[i]}"; then
+      umount -l "$1/${binds[i]}" || echo "fresh-debian-check: $1/${binds[i]} is still mounted" >&2
+    fi
+  done
+}
+self_bound=
+unmount_all() {
+  unmount_binds "$base"
+  if [[ -n $self_bound ]] && mountpoint -q "$base"; then
+    umount -l "$base" || echo "fresh-debian-check: $base is still mounted" >&2
+  fi
+  [[ $mode == package && -d $layer/merged ]] || return 0
+  unmount_binds "$layer/merged"
+  if mountpoint -q "$layer/merged"; then
+    umount -l "$layer/merged" || { echo "fresh-debian-check: $layer/merged is still mounted" >&2; return 0; }
+  fi
+  rm -rf --one-file-system "$layer/upper" "$layer/work"
+  rmdir "$layer/merged" 2>/dev/null || true
+}
+trap unmount_all EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+unmount_all
+
+# debootstrap removes its own folder when it has finished: one still there
+# is a root it never finished, made again from the start.
+if [[ -d "$root/debootstrap" ]]; then
+  echo "fresh-debian-check: $root was never finished; making it again"
+  rm -rf --one-file-system "$root"
+fi
 if [[ ! -x "$root/bin/bash" ]]; then
-  command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+  command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap; }
+  debootstrap --variant=minbase "$release" "$root" http://deb.debian.org/debian
+fi
+found=$(sed -n 's/^VERSION_CODENAME=//p' "$root/etc/os-release" 2>/dev/null || true)
+if [[ $found != "$release" ]]; then
+  echo "fresh-debian-check: $root holds ${found:-no known release}, not $release" >&2
+  exit 2
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
-mounted=()
-cleanup() {
-  local m
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 if [[ $mode == package ]]; then
   # Everything the install writes goes to the overlay's upper layer, removed
   # with it; CHROOT_DIR stays a clean minbase for the next run.
-  layer=$root.package
-  rm -rf "$layer/upper" "$layer/work"
   mkdir -p "$layer/upper" "$layer/work" "$layer/merged"
-  mount -t overlay overlay -o "lowerdir=$root,upperdir=$layer/upper,workdir=$layer/work" "$layer/merged"
-  mounted+=("$layer/merged")
-  # Unmounted first (in reverse order), then only the layer's own files go.
-  trap 'cleanup; rm -rf "$layer/upper" "$layer/work"; rmdir "$layer/merged" 2>/dev/null || true' EXIT
+  mount -t overlay overlay -o "lowerdir=$base,upperdir=$layer/upper,workdir=$layer/work" "$layer/merged"
   root=$layer/merged
+elif ! mountpoint -q "$root"; then
+  # A root that is a mount point of its own, as on a real machine: a test
+  # can then make a private mount namespace (unshare --mount) inside.
+  mount --bind "$root" "$root"
+  self_bound=1
 fi
-for m in proc sys dev dev/pts; do
+for m in "${binds[@]}"; do
   mkdir -p "$root/$m"
-  if ! mountpoint -q "$root/$m"; then
-    mount --bind "/$m" "$root/$m"
-    mounted+=("$root/$m")
-  fi
+  mount --bind "/$m" "$root/$m"
 done
 mkdir -p "$root/dev/shm" "$root/tmp"
 chmod 1777 "$root/tmp"
@@ -65,7 +117,7 @@ fi
 case "$mode" in
   test)
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-      bash -c 'cd /root/fretlume && scripts/test.sh'
+      bash -c 'cd /root/fretlume && scripts/test.sh "$@"' _ "${flavours[@]}"
     ;;
   run)
     # The run command starts the window; under a private Xvfb we wait for it
@@ -85,9 +137,10 @@ case "$mode" in
           sleep 0.2
         done
         echo "window: $(xdotool getwindowname "$id")"
-        # The window is there; end the program (by its name: a pattern would
-        # also match this shell) and the X server.
-        pkill -x Fretlume || true; wait $app 2>/dev/null || true; kill $xvfb || true
+        # The window is there; end the program (run.sh execs it, so it is
+        # the background job itself; a name would also match programs of the
+        # machine outside this chroot) and the X server.
+        kill $app || true; wait $app 2>/dev/null || true; kill $xvfb || true
       '
     ;;
   package)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static checks of our own code, both editions, tests and benchmarks included:
 #   layers         the include rules between the layers (scripts/check-layers.sh)
-#   clang-tidy 14  the checks in .clang-tidy at the root of the tree
+#   clang-tidy     the checks in .clang-tidy at the root of the tree (the
+#                  release's default version: 14 on Debian 12, 19 on Debian 13)
 #   cppcheck       warning, performance and portability checks
 # on every source of analysis/ capture/ display/ app/ toolkit/ edition/ tests/ bench/
 # in the compile database. Each edition's sources are compiled with their own
@@ -12,7 +13,7 @@
 # Reports are kept in BUILD_DIR/lint/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-$here/build/lint}
+dir=$(realpath -m "${1:-$here/build/lint}")
 jobs=$(nproc)
 folders='analysis|capture|display|app|toolkit|edition|tests|bench'
 
@@ -22,7 +23,7 @@ status=0
 echo "=== lint: layers"
 "$here/scripts/check-layers.sh" "$here" || status=1
 
-for tool in clang-tidy-14 cppcheck; do
+for tool in clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
     echo "lint: $tool is missing; scripts/setup.sh --test installs it" >&2
     exit 2
@@ -69,7 +70,7 @@ report() {  # TOOL LOG...
 tidy_one() {  # SOURCE
   local log
   log="$out/tidy/$(printf '%s' "${1#"$here/"}" | tr / _).log"
-  clang-tidy-14 -p "$dir" --quiet --use-color=false "$1" >"$log" 2>&1 || touch "$log.failed"
+  clang-tidy -p "$dir" --quiet --use-color=false "$1" >"$log" 2>&1 || touch "$log.failed"
 }
 export -f tidy_one
 export here dir out
@@ -102,16 +103,25 @@ filters=()
 for folder in ${folders//|/ }; do
   filters+=("--file-filter=$here/$folder/*")
 done
+# cppcheck 2.11 and later limit the analysis of branches unless asked for
+# the whole of it, which 2.10 always did.
+depth=()
+if cppcheck --help | grep -q -- '--check-level='; then
+  depth=(--check-level=exhaustive)
+fi
 echo "=== lint: cppcheck"
 start=$SECONDS
 cppcheck_status=0
-cppcheck --project="$db" "${filters[@]}" -i"$dir" \
+# From a folder outside the tree: cppcheck 2.17 shortens the paths of files
+# below the working folder, and then matches neither the filters nor the
+# report's pattern, which both take the full path.
+(cd / && cppcheck --project="$db" "${filters[@]}" -i"$dir" \
   --library=googletest --library=qt -DQ_MOC_OUTPUT_REVISION="$moc_revision" \
   --enable=warning,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem "--suppress=*:$dir/*" \
-  --error-exitcode=1 -j "$jobs" --quiet \
+  "${depth[@]}" --error-exitcode=1 -j "$jobs" --quiet \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
-  >"$out/cppcheck.log" 2>&1 || cppcheck_status=$?
+  >"$out/cppcheck.log" 2>&1) || cppcheck_status=$?
 report cppcheck "$out/cppcheck.log"
 if ((cppcheck_status != 0)) &&
    ! grep -q -E '^/[^ ]+:[0-9]+:[0-9]+: ' "$out/cppcheck.log"; then

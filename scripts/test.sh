@@ -10,9 +10,10 @@
 #              tests (Qt is not instrumented, so nothing that runs it)
 #   package  - a build with the Debian package flags: the analysis tests
 #              (bit-identical there too), then the .deb checked by lintian and
-#              hardening-check and installed in a clean Debian 12 chroot
-#              (FRETLUME_PACKAGE_CHROOT, default /var/tmp/fretlume-bookworm;
-#              made with debootstrap on first use; needs root)
+#              hardening-check and installed in a clean minbase chroot of
+#              the machine's own release (FRETLUME_PACKAGE_CHROOT, default
+#              /var/tmp/fretlume-<codename>; made with debootstrap on first
+#              use; needs root)
 # Warnings are errors here.
 #   scripts/test.sh [lint|release|asan|tsan|package ...]   (default: all five, lint first)
 set -euo pipefail
@@ -44,7 +45,7 @@ for flavour in "${flavours[@]}"; do
     tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L 'unit|pulse' -LE qt) ;;
     package)
       opts=(-DCMAKE_BUILD_TYPE=Release -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr -DFRETLUME_BUILD_BENCH=OFF
-        "-DFRETLUME_PACKAGE_CHROOT=${FRETLUME_PACKAGE_CHROOT-/var/tmp/fretlume-bookworm}")
+        ${FRETLUME_PACKAGE_CHROOT+"-DFRETLUME_PACKAGE_CHROOT=$FRETLUME_PACKAGE_CHROOT"})
       labels=(-L 'package|analysis') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac

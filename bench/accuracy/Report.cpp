@@ -65,7 +65,7 @@ void writeRow(std::FILE* out, const std::string& file, const std::optional<Truth
         const std::string refWindow = windowOf(*r.referenceHz);
         const std::string refVerdict = verdict(refWindow, truth);
         row += number(*r.referenceHz, 3) + "," + refWindow + "," + refVerdict + ",";
-        if (refVerdict == "right") {
+        if (truth && refVerdict == "right") {
             const double cents = 1200.0 * std::log2(*r.referenceHz / standardPitchHz(truth->string));
             row += number(cents, 2) + ",";
             row += detuneKnown ? number(cents - *truth->detune, 2) : "";

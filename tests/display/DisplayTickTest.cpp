@@ -32,7 +32,9 @@ public:
     toolkit::OutputWriter* file() { return &writer_; }
     std::string text() {
         std::string all;
-        std::rewind(file_);
+        if (std::fseek(file_, 0, SEEK_SET) != 0) {
+            return all;
+        }
         for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
             all.push_back(static_cast<char>(c));
         }

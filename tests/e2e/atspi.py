@@ -14,7 +14,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-WANTED = {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.SLIDER}
+# Named here rather than by the library, whose names change between
+# releases (AT-SPI 2.56 calls a push button just "button").
+WANTED = {Atspi.Role.PUSH_BUTTON: "push button", Atspi.Role.TOGGLE_BUTTON: "toggle button", Atspi.Role.SLIDER: "slider"}
 
 
 def walk(node, depth=0):
@@ -24,7 +26,7 @@ def walk(node, depth=0):
         role = node.get_role()
         if role in WANTED:
             checked = node.get_state_set().contains(Atspi.StateType.CHECKED)
-            print(f"{node.get_role_name()}\t{node.get_name()}\t{'checked' if checked else 'unchecked'}")
+            print(f"{WANTED[role]}\t{node.get_name()}\t{'checked' if checked else 'unchecked'}")
         for i in range(node.get_child_count()):
             walk(node.get_child_at_index(i), depth + 1)
     except GLib.Error as error:  # the program changed under us: skip that branch

@@ -5,6 +5,12 @@
 # by its EXIT trap, and nothing else is touched.
 set -uo pipefail
 
+# A UTF-8 locale whatever the caller has: under "C" Qt 6.8 says on standard
+# error that it switches to UTF-8, and these tests read standard error.
+export LC_ALL=C.UTF-8
+# ImageMagick 7 (Debian 13) evaluates -fx wrongly under its old name.
+if command -v magick >/dev/null; then E2E_MAGICK=magick; else E2E_MAGICK=convert; fi
+
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../scripts/e2e/x-env.sh
 source "$E2E_ROOT/scripts/e2e/x-env.sh"
@@ -146,7 +152,7 @@ e2e_lit_light() {
       note) geometry="$((w - 2 * third))x$((h / 2))+${third}+0" ;;
       sharp) geometry="${third}x$((h / 2))+$((w - third))+0" ;;
     esac
-    count=$(convert "$file" -crop "$geometry" +repage -fx '(max(r,max(g,b)) - min(r,min(g,b)) > 0.35) ? 1 : 0' \
+    count=$("$E2E_MAGICK" "$file" -crop "$geometry" +repage -fx '(max(r,max(g,b)) - min(r,min(g,b)) > 0.35) ? 1 : 0' \
       -format '%[fx:round(mean*w*h)]' info:)
     if ((count > most)); then
       most=$count

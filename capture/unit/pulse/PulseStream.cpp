@@ -61,7 +61,7 @@ private:
     void gather(const float* samples, size_t count);
     OSStatus reconnect();
     void supervise();
-    void startSupervisor();
+    bool startSupervisor();
 
     OpaqueAudioUnit* const unit_;
 
@@ -302,16 +302,19 @@ void PulseInput::supervise() {
     }
 }
 
-void PulseInput::startSupervisor() {
+// False when no thread could be had (the next start tries again).
+bool PulseInput::startSupervisor() {
     if (supervised_) {
-        return;
+        return true;
     }
     try {
         std::thread supervisor([this] { supervise(); });
         pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
         supervisor.detach();
         supervised_ = true;
+        return true;
     } catch (const std::system_error&) {
+        return false;
     }
 }
 

@@ -1,4 +1,4 @@
-// Device choice on RtAudio 5.2.
+// Device choice on RtAudio 5.2 and 6.
 //
 // The fallback for a machine where no server of the sound server's own
 // protocol answers: the default input device of the first compiled API that
@@ -13,17 +13,18 @@ namespace rtaudio_backend {
 
 namespace {
 
-// The device identifier packs the API above the device index; never 0.
-constexpr uint32_t kIndexBits = 24;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+// The device identifier packs the API above the device number; never 0.
+// RtAudio 6 counts its ids up from a small start, one for each device found.
+constexpr uint32_t kNumberBits = 24;
+constexpr uint32_t kNumberMask = (1u << kNumberBits) - 1;
 
 }  // namespace
 
-AudioDeviceID packDevice(RtAudio::Api api, unsigned int index) {
-    return (static_cast<uint32_t>(api) << kIndexBits) | (index & kIndexMask);
+AudioDeviceID packDevice(RtAudio::Api api, unsigned int number) {
+    return (static_cast<uint32_t>(api) << kNumberBits) | (number & kNumberMask);
 }
-RtAudio::Api deviceApi(AudioDeviceID id) { return static_cast<RtAudio::Api>(id >> kIndexBits); }
-unsigned int deviceIndex(AudioDeviceID id) { return id & kIndexMask; }
+RtAudio::Api deviceApi(AudioDeviceID id) { return static_cast<RtAudio::Api>(id >> kNumberBits); }
+unsigned int deviceNumber(AudioDeviceID id) { return id & kNumberMask; }
 
 bool isCompiled(RtAudio::Api api) {
     std::vector<RtAudio::Api> apis;
@@ -32,41 +33,38 @@ bool isCompiled(RtAudio::Api api) {
 }
 
 bool isDevice(AudioDeviceID id) {
-    const uint32_t api = id >> kIndexBits;
+    const uint32_t api = id >> kNumberBits;
     return id != 0 && api != RtAudio::UNSPECIFIED && api < RtAudio::NUM_APIS && isCompiled(deviceApi(id));
-}
-
-std::unique_ptr<RtAudio> makeAudio(RtAudio::Api api) {
-    auto audio = std::make_unique<RtAudio>(api);
-    // RtAudio writes its warnings to stderr unless told not to.
-    audio->showWarnings(false);
-    return audio;
 }
 
 // Prefers the device the API marks as default input, then the one it names
 // as default, then the first with an input channel.
 std::optional<unsigned int> defaultInputOf(RtAudio::Api api) {
     try {
-        auto audio = makeAudio(api);
+        auto audio = rtaudio_compat::makeAudio(api);
         if (audio->getCurrentApi() != api) {
             return std::nullopt;
         }
-        const unsigned int count = audio->getDeviceCount();
+        const std::vector<unsigned int> devices = rtaudio_compat::deviceNumbers(*audio);
         std::optional<unsigned int> firstWithInput;
-        for (unsigned int i = 0; i < count && i <= kIndexMask; ++i) {
-            const RtAudio::DeviceInfo info = audio->getDeviceInfo(i);
-            if (!info.probed || info.inputChannels == 0) {
+        for (const unsigned int number : devices) {
+            if (number > kNumberMask) {
+                continue;
+            }
+            const RtAudio::DeviceInfo info = audio->getDeviceInfo(number);
+            if (!rtaudio_compat::isDescribed(info) || info.inputChannels == 0) {
                 continue;
             }
             if (info.isDefaultInput) {
-                return i;
+                return number;
             }
             if (!firstWithInput) {
-                firstWithInput = i;
+                firstWithInput = number;
             }
         }
         const unsigned int named = audio->getDefaultInputDevice();
-        if (named < count && named <= kIndexMask && audio->getDeviceInfo(named).inputChannels > 0) {
+        if (named <= kNumberMask && rtaudio_compat::hasDevice(devices, named) &&
+            audio->getDeviceInfo(named).inputChannels > 0) {
             return named;
         }
         return firstWithInput;
@@ -85,8 +83,8 @@ OSStatus findDefaultInputDevice(AudioDeviceID* out) {
         }
     }
     for (RtAudio::Api api : order) {
-        if (const auto index = defaultInputOf(api)) {
-            *out = packDevice(api, *index);
+        if (const auto number = defaultInputOf(api)) {
+            *out = packDevice(api, *number);
             return noErr;
         }
     }

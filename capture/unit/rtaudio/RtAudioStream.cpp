@@ -1,4 +1,4 @@
-// The stream and its supervisor on RtAudio 5.2.
+// The stream and its supervisor on RtAudio 5.2 and 6.
 //
 // The stream is always opened for 32-bit float at 44100 Hz: the server
 // converts from whatever rate its source runs at. Where 44100 Hz cannot be
@@ -43,22 +43,21 @@ constexpr uint32_t kLostAfterFailedBlocks = 8;
 // an absent server is one refused connection.
 constexpr auto kReconnectInterval = std::chrono::seconds(1);
 
-constexpr int kNoLibraryError = -1;
+using rtaudio_compat::isWarning;
+using rtaudio_compat::kNoError;
+
 // Errors the library reports through its callback after a stream is open;
 // the callback carries no context, and a process has one unit.
-std::atomic<int> pendingLibraryError{kNoLibraryError};
+std::atomic<int> pendingLibraryError{kNoError};
 
-void onLibraryError(RtAudioError::Type type, const std::string& /*text*/) {
+void onLibraryError(rtaudio_compat::ErrorType type, const std::string& /*text*/) {
     pendingLibraryError.store(static_cast<int>(type), std::memory_order_release);
 }
 
 OSStatus libraryStatus(int kind) { return kAudioUnitErr_LibraryBase - kind; }
-OSStatus libraryStatus(const RtAudioError& error) { return libraryStatus(static_cast<int>(error.getType())); }
-OSStatus unknownLibraryFailure() { return libraryStatus(static_cast<int>(RtAudioError::UNSPECIFIED)); }
-
-bool isWarning(int kind) {
-    return kind == static_cast<int>(RtAudioError::WARNING) || kind == static_cast<int>(RtAudioError::DEBUG_WARNING);
-}
+OSStatus unknownLibraryFailure() { return libraryStatus(rtaudio_compat::kUnknownError); }
+// The status of the exception being handled; only inside a catch block.
+OSStatus caughtLibraryFailure() { return libraryStatus(rtaudio_compat::caughtErrorKind()); }
 
 // A stream opened (not started) on one input device.
 struct InputStream {
@@ -78,11 +77,11 @@ public:
 private:
     static int onInputBlock(void* output, void* input, unsigned int frames, double streamTime,
                             RtAudioStreamStatus status, void* userData) noexcept;
-    OSStatus openInputStream(RtAudio::Api api, unsigned int index, unsigned int requestedFrames, InputStream* out);
+    OSStatus openInputStream(RtAudio::Api api, unsigned int number, unsigned int requestedFrames, InputStream* out);
     OSStatus startOpenStream();
     OSStatus reopenStream();
     void supervise();
-    void startSupervisor();
+    bool startSupervisor();
 
     OpaqueAudioUnit* const unit_;
 
@@ -111,14 +110,14 @@ int RtAudioInput::onInputBlock(void* /*output*/, void* input, unsigned int frame
     auto* self = static_cast<RtAudioInput*>(userData);
     // A failure the library reported since the last block (a failed read)
     // makes this block's render fail.
-    const int failure = pendingLibraryError.exchange(kNoLibraryError, std::memory_order_acq_rel);
+    const int failure = pendingLibraryError.exchange(kNoError, std::memory_order_acq_rel);
     BlockView block;
     block.samples = static_cast<const float*>(input);
     block.frames = frames;
     block.channels = self->channels_;
     block.channelStride = frames;  // non-interleaved
     block.frameStride = 1;
-    block.status = failure == kNoLibraryError ? noErr : libraryStatus(failure);
+    block.status = failure == kNoError ? noErr : libraryStatus(failure);
     if (live_unit::deliverBlock(self->unit_, block) == noErr) {
         self->failedBlocksInRow_ = 0;
         return 0;
@@ -131,17 +130,17 @@ int RtAudioInput::onInputBlock(void* /*output*/, void* input, unsigned int frame
     return 0;
 }
 
-// Opens (does not start) a stream on device `index` of `api` for 32-bit float
-// at 44100 Hz, up to two channels, one buffer per channel, asking for
-// `requestedFrames` per block. May throw RtAudioError.
-OSStatus RtAudioInput::openInputStream(RtAudio::Api api, unsigned int index, unsigned int requestedFrames,
+// Opens (does not start) a stream on device `number` of `api` for 32-bit
+// float at 44100 Hz, up to two channels, one buffer per channel, asking for
+// `requestedFrames` per block. May throw RtAudioError (RtAudio 5).
+OSStatus RtAudioInput::openInputStream(RtAudio::Api api, unsigned int number, unsigned int requestedFrames,
                                        InputStream* out) {
-    auto audio = makeAudio(api);
-    if (audio->getCurrentApi() != api || index >= audio->getDeviceCount()) {
+    auto audio = rtaudio_compat::makeAudio(api);
+    if (audio->getCurrentApi() != api || !rtaudio_compat::hasDevice(rtaudio_compat::deviceNumbers(*audio), number)) {
         return kAudioHardwareErr_BadDevice;
     }
-    const RtAudio::DeviceInfo info = audio->getDeviceInfo(index);
-    if (!info.probed || info.inputChannels == 0) {
+    const RtAudio::DeviceInfo info = audio->getDeviceInfo(number);
+    if (!rtaudio_compat::isDescribed(info) || info.inputChannels == 0) {
         return kAudioHardwareErr_BadDevice;
     }
     const auto& rates = info.sampleRates;
@@ -151,18 +150,19 @@ OSStatus RtAudioInput::openInputStream(RtAudio::Api api, unsigned int index, uns
     }
 
     RtAudio::StreamParameters parameters;
-    parameters.deviceId = index;
+    parameters.deviceId = number;
     parameters.nChannels = std::min(info.inputChannels, kAudioBufferListCapacity);
     parameters.firstChannel = 0;
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = "Fretlume";
     unsigned int frames = requestedFrames;
-    pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
-    audio->openStream(nullptr, &parameters, RTAUDIO_FLOAT32, static_cast<unsigned int>(kAudioUnitSampleRate),
-                      &frames, &RtAudioInput::onInputBlock, this, &options, &onLibraryError);
+    pendingLibraryError.store(kNoError, std::memory_order_release);
+    const int failure = rtaudio_compat::openStream(*audio, &parameters, RTAUDIO_FLOAT32,
+                                                   static_cast<unsigned int>(kAudioUnitSampleRate), &frames,
+                                                   &RtAudioInput::onInputBlock, this, &options, &onLibraryError);
     if (!audio->isStreamOpen()) {
-        return unknownLibraryFailure();
+        return failure != kNoError && !isWarning(failure) ? libraryStatus(failure) : unknownLibraryFailure();
     }
     if (frames == 0 || frames > live_unit::kMaxBlockFrames) {
         audio->closeStream();
@@ -188,7 +188,7 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
         frames_ = 0;
 
         InputStream stream;
-        const OSStatus status = openInputStream(deviceApi(device), deviceIndex(device),
+        const OSStatus status = openInputStream(deviceApi(device), deviceNumber(device),
                                                 live_unit::kRequestedFrames, &stream);
         if (status != noErr) {
             return status;
@@ -199,10 +199,8 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
         api_ = deviceApi(device);
         *shape = stream.shape;
         return noErr;
-    } catch (const RtAudioError& error) {
-        return libraryStatus(error);
     } catch (...) {
-        return unknownLibraryFailure();
+        return caughtLibraryFailure();
     }
 }
 
@@ -210,19 +208,18 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
 // exists).
 OSStatus RtAudioInput::startOpenStream() {
     try {
-        pendingLibraryError.store(kNoLibraryError, std::memory_order_release);
-        audio_->startStream();
-        const int failure = pendingLibraryError.load(std::memory_order_acquire);
-        if (failure != kNoLibraryError && !isWarning(failure)) {
+        pendingLibraryError.store(kNoError, std::memory_order_release);
+        const int returned = rtaudio_compat::startStream(*audio_);
+        const int failure =
+            returned != kNoError ? returned : pendingLibraryError.load(std::memory_order_acquire);
+        if (failure != kNoError && !isWarning(failure)) {
             return libraryStatus(failure);
         }
         if (!audio_->isStreamRunning()) {
             return kAudioUnitErr_StreamBroken;
         }
-    } catch (const RtAudioError& error) {
-        return libraryStatus(error);
     } catch (...) {
-        return unknownLibraryFailure();
+        return caughtLibraryFailure();
     }
     return noErr;
 }
@@ -240,12 +237,12 @@ OSStatus RtAudioInput::reopenStream() {
             }
             audio_.reset();
         }
-        const std::optional<unsigned int> index = defaultInputOf(api_);
-        if (!index) {
+        const std::optional<unsigned int> number = defaultInputOf(api_);
+        if (!number) {
             return kAudioHardwareErr_NoInputDevice;
         }
         InputStream stream;
-        const OSStatus status = openInputStream(api_, *index, frames_, &stream);
+        const OSStatus status = openInputStream(api_, *number, frames_, &stream);
         if (status != noErr) {
             return status;
         }
@@ -258,10 +255,8 @@ OSStatus RtAudioInput::reopenStream() {
         channels_ = stream.shape.channels;
         failedBlocksInRow_ = 0;
         audio_ = std::move(stream.audio);
-    } catch (const RtAudioError& error) {
-        return libraryStatus(error);
     } catch (...) {
-        return unknownLibraryFailure();
+        return caughtLibraryFailure();
     }
     // Lowered before the start: a new stream that fails at once raises it
     // again, and that must not be lost.
@@ -287,18 +282,21 @@ void RtAudioInput::supervise() {
     }
 }
 
-// Starts the supervisor once. Without a thread the unit still records; it
-// only cannot come back after losing its server.
-void RtAudioInput::startSupervisor() {
+// Starts the supervisor once; false when no thread could be had (the next
+// start tries again). Without a thread the unit still records; it only
+// cannot come back after losing its server.
+bool RtAudioInput::startSupervisor() {
     if (supervised_) {
-        return;
+        return true;
     }
     try {
         std::thread supervisor([this] { supervise(); });
         pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
         supervisor.detach();
         supervised_ = true;
+        return true;
     } catch (const std::system_error&) {
+        return false;
     }
 }
 
@@ -324,12 +322,13 @@ OSStatus RtAudioInput::stop() {
     running_ = false;
     try {
         if (audio_ && audio_->isStreamRunning()) {
-            audio_->stopStream();
+            const int failure = rtaudio_compat::stopStream(*audio_);
+            if (failure != kNoError && !isWarning(failure)) {
+                return libraryStatus(failure);
+            }
         }
-    } catch (const RtAudioError& error) {
-        return libraryStatus(error);
     } catch (...) {
-        return unknownLibraryFailure();
+        return caughtLibraryFailure();
     }
     return noErr;
 }
