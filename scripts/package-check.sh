@@ -32,8 +32,13 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 # Control-flow protection cannot show on Debian 12: its C start files
 # (crt1.o, crti.o) carry no IBT/SHSTK note, so the linker leaves it off every
-# program. Everything else must be there.
-hardening-check --nocfprotection "$unpacked"/usr/bin/*
+# program. Branch protection (Debian 13's checker asks for it) is an arm64
+# feature with no x86 form. Everything else must be there.
+exempt=(--nocfprotection)
+if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  exempt+=(--nobranchprotection)
+fi
+hardening-check "${exempt[@]}" "$unpacked"/usr/bin/*
 
 if [[ -n $chroot_dir ]]; then
   "$here/scripts/fresh-debian-check.sh" "$chroot_dir" package "$deb"
