@@ -35,7 +35,8 @@ dpkg-deb -x "$deb" "$unpacked"
 # program. Branch protection (Debian 13's checker asks for it) is an arm64
 # feature with no x86 form. Everything else must be there.
 exempt=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+checker_help=$(hardening-check --help 2>&1 || true)
+if [[ $checker_help == *--nobranchprotection* ]]; then
   exempt+=(--nobranchprotection)
 fi
 hardening-check "${exempt[@]}" "$unpacked"/usr/bin/*
