@@ -48,6 +48,13 @@ accuracy_packages=(
   python3 python3-matplotlib
 )
 
+# Debian 13 moved the JACK clients the tests use (jack_wait, jack_connect,
+# jack_metro) out of jackd2 into a package of their own.
+version_id=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+if [[ $version_id != 12 ]]; then
+  test_packages+=(jack-example-tools)
+fi
+
 packages=("${build_packages[@]}")
 for option in "$@"; do
   case "$option" in

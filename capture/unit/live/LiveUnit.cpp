@@ -13,10 +13,14 @@
 //   Render                 -> copies channel i of the current block to entry i
 #include "capture/unit/live/LiveUnit.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "capture/unit/AudioUnit.h"
 #include "capture/unit/LiveAudioUnit.h"
@@ -89,6 +93,17 @@ OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     unit->sampleTime += block.frames;
     unit->busy.store(false, std::memory_order_release);
     return block.status;
+}
+
+bool startSupervisorThread(std::function<void()> supervise) noexcept {
+    try {
+        std::thread supervisor(std::move(supervise));
+        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
+        supervisor.detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 }  // namespace live_unit

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -95,5 +96,11 @@ namespace live_unit {
 // Returns the block's own status (noErr when it rendered, or when no
 // callback ran). Audio thread; allocates nothing, takes no lock.
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept;
+
+// Starts a backend's supervisor, the thread that brings a lost stream back,
+// detached and named "fl-audio-watch". False when no thread could be had:
+// the backend still records, it only cannot come back after a loss, and its
+// next start tries again. Set-up thread.
+bool startSupervisorThread(std::function<void()> supervise) noexcept;
 
 }  // namespace live_unit

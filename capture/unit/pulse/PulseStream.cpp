@@ -15,14 +15,11 @@
 // recording with the same shape. A server that comes back without any
 // source refuses the stream; the next try comes a second later, and the
 // first after a source appears succeeds.
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -307,15 +304,8 @@ bool PulseInput::startSupervisor() {
     if (supervised_) {
         return true;
     }
-    try {
-        std::thread supervisor([this] { supervise(); });
-        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
-        supervisor.detach();
-        supervised_ = true;
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    supervised_ = live_unit::startSupervisorThread([this] { supervise(); });
+    return supervised_;
 }
 
 OSStatus PulseInput::start() {

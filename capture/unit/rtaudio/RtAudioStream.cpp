@@ -17,14 +17,11 @@
 // context, so the buffers the program set up for the old block size stay
 // right. The supervisor is started by the first start and sleeps while the
 // stream is healthy.
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "capture/unit/rtaudio/RtAudioBackend.h"
@@ -289,15 +286,8 @@ bool RtAudioInput::startSupervisor() {
     if (supervised_) {
         return true;
     }
-    try {
-        std::thread supervisor([this] { supervise(); });
-        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
-        supervisor.detach();
-        supervised_ = true;
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    supervised_ = live_unit::startSupervisorThread([this] { supervise(); });
+    return supervised_;
 }
 
 OSStatus RtAudioInput::start() {
