@@ -54,8 +54,9 @@ public:
     // kServerWait has passed. True when `done`.
     bool waitUntil(const std::function<bool()>& done);
 
-    // With the loop locked: the channel count of the server's default source
-    // (at most 2), or nullopt when it has none or did not say in time.
+    // Set-up thread, with the loop not locked (it locks it): the channel
+    // count of the server's default source (at most 2), or nullopt when it
+    // has none or did not say in time.
     std::optional<uint32_t> defaultSourceChannels();
 
     // With the loop locked: wakes a waitUntil.

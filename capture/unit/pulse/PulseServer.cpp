@@ -162,6 +162,7 @@ bool Connection::waitUntil(const std::function<bool()>& done) {
 }
 
 std::optional<uint32_t> Connection::defaultSourceChannels() {
+    const LoopLock lock(loop_);
     ServerDefault server{this, false, {}};
     pa_operation* operation = pa_context_get_server_info(context_, &onServerInfo, &server);
     if (operation == nullptr) {
@@ -198,12 +199,7 @@ std::optional<OSStatus> findDefaultSource(AudioDeviceID* out) {
         }
         return status;
     }
-    std::optional<uint32_t> channels;
-    {
-        const LoopLock lock(connection->loop());
-        channels = connection->defaultSourceChannels();
-    }
-    if (!channels) {
+    if (!connection->defaultSourceChannels()) {
         return kAudioHardwareErr_NoInputDevice;
     }
     *out = kDefaultSource;

@@ -56,6 +56,9 @@ private:
     void dropStream();
     void giveUp();
     void gather(const float* samples, size_t count);
+    // The gathered block as the unit reads it: interleaved, one frame after
+    // another.
+    BlockView gatheredBlock(OSStatus status) const;
     OSStatus reconnect();
     void supervise();
     bool startSupervisor();
@@ -98,11 +101,7 @@ OSStatus PulseInput::open(AudioDeviceID device, StreamShape* shape) {
     if (!connection) {
         return status;
     }
-    std::optional<uint32_t> channels;
-    {
-        const LoopLock lock(connection->loop());
-        channels = connection->defaultSourceChannels();
-    }
+    const std::optional<uint32_t> channels = connection->defaultSourceChannels();
     if (!channels) {
         return kAudioHardwareErr_NoInputDevice;
     }
@@ -143,14 +142,7 @@ void PulseInput::giveUp() {
     recording_ = false;
     if (!lostReported_) {
         lostReported_ = true;
-        BlockView block;
-        block.samples = block_.data();
-        block.frames = shape_.frames;
-        block.channels = shape_.channels;
-        block.channelStride = 1;
-        block.frameStride = shape_.channels;
-        block.status = kAudioUnitErr_StreamBroken;
-        live_unit::deliverBlock(unit_, block);
+        live_unit::deliverBlock(unit_, gatheredBlock(kAudioUnitErr_StreamBroken));
     }
     lost_.store(1, std::memory_order_release);
     lost_.notify_one();
@@ -172,15 +164,20 @@ void PulseInput::gather(const float* samples, size_t count) {
         count -= take;
         if (filled_ == block_.size()) {
             filled_ = 0;
-            BlockView block;
-            block.samples = block_.data();
-            block.frames = shape_.frames;
-            block.channels = shape_.channels;
-            block.channelStride = 1;
-            block.frameStride = shape_.channels;
-            live_unit::deliverBlock(unit_, block);
+            live_unit::deliverBlock(unit_, gatheredBlock(noErr));
         }
     }
+}
+
+BlockView PulseInput::gatheredBlock(OSStatus status) const {
+    BlockView block;
+    block.samples = block_.data();
+    block.frames = shape_.frames;
+    block.channels = shape_.channels;
+    block.channelStride = 1;
+    block.frameStride = shape_.channels;
+    block.status = status;
+    return block;
 }
 
 void PulseInput::onRead(pa_stream* stream, size_t /*bytes*/, void* userData) {
@@ -220,13 +217,13 @@ OSStatus PulseInput::connectStream() {
     if (connection->failed()) {
         return kAudioUnitErr_StreamBroken;
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(kAudioUnitSampleRate);
-    spec.channels = static_cast<uint8_t>(shape_.channels);
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = static_cast<uint32_t>(kAudioUnitSampleRate);
+    format.channels = static_cast<uint8_t>(shape_.channels);
     pa_channel_map map{};
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    stream_ = pa_stream_new(connection->context(), kStreamName, &spec, &map);
+    pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_ = pa_stream_new(connection->context(), kStreamName, &format, &map);
     if (stream_ == nullptr) {
         return libraryStatus(pa_context_errno(connection->context()));
     }
