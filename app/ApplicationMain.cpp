@@ -29,6 +29,7 @@ int applicationMain(int argc, char** argv) {
     // written into it. Then standard output is classified while it is still
     // what the user gave us.
     toolkit::openClosedStandardDescriptors();
+    toolkit::keepRunningWhenReadersLeave();
     toolkit::standardOutput();
 
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -54,7 +55,22 @@ bool peerIsJournal(int fd) {
     return std::strncmp(peer.sun_path, kJournalFolder, prefix) == 0;
 }
 
+// SIGPIPE's handler: the failed write's EPIPE is what we act on.
+void ignoreBrokenPipe(int /*signal*/) {}
+
 }  // namespace
+
+void keepRunningWhenReadersLeave() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction quiet {};
+    quiet.sa_handler = ignoreBrokenPipe;
+    quiet.sa_flags = SA_RESTART;
+    sigemptyset(&quiet.sa_mask);
+    sigaction(SIGPIPE, &quiet, nullptr);
+}
 
 void openClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -111,7 +127,9 @@ std::size_t OutputWriter::attempt(const char* data, std::size_t size) {
                 n = ::write(ownFd_, data, size);
                 break;
             case Route::Socket:
-                n = ::send(fd_, data, size, MSG_DONTWAIT);
+                // MSG_NOSIGNAL: a closed peer must not end the process even
+                // where SIGPIPE still has its default action.
+                n = ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
                 break;
             case Route::Polled: {
                 // Only other processes sharing the descriptor can fill it
@@ -127,8 +145,12 @@ std::size_t OutputWriter::attempt(const char* data, std::size_t size) {
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
+        if (errno == EPIPE || errno == ECONNRESET) {
+            route_ = Route::Discard;  // the reader has gone and cannot come back
+            return 0;
+        }
         if (errno != EINTR) {
-            return 0;  // would wait (EAGAIN), or the reader is gone: dropped
+            return 0;  // would wait (EAGAIN), or another fault: dropped
         }
     }
 }

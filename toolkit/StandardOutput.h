@@ -19,6 +19,15 @@ namespace toolkit {
 // what is meant for standard output or error. Call first thing at start.
 void openClosedStandardDescriptors();
 
+// Makes a write to a pipe or socket whose reader has gone fail with EPIPE
+// instead of ending the process (what SIGPIPE does by default), so that
+// `Fretlume | head -n 3` keeps the window. The signal gets a handler that
+// does nothing rather than SIG_IGN: an ignored signal stays ignored in the
+// programs we start (the browser the store button opens), a handler goes
+// back to the default at exec. A disposition other than the default, given
+// by whoever started us, is kept. Call at start, before any thread exists.
+void keepRunningWhenReadersLeave();
+
 // Writes to one descriptor without ever waiting on it. Thread-safe: one
 // short lock around a write that cannot block, so the audio callback may
 // use it too. Allocates nothing after construction.
@@ -49,7 +58,8 @@ public:
     // Writes `text` now, whole, or drops it. A text the reader took only in
     // part has its rest sent first; until that rest is out, new texts are
     // dropped, so the reader never sees half a text followed by another.
-    // Returns whether `text` was taken.
+    // Once the reader has gone for good (EPIPE, a reset connection), nothing
+    // more is attempted. Returns whether `text` was taken.
     bool write(std::string_view text);
 
     // As write, but a trace line: nothing at all goes to the journal.
@@ -59,7 +69,7 @@ private:
     enum class Route { Discard, Direct, OwnDescription, Socket, Polled };
 
     // One non-blocking attempt: bytes taken, 0 when it would have to wait
-    // or the reader is gone.
+    // or the reader is gone (then the route becomes Discard).
     std::size_t attempt(const char* data, std::size_t size);
 
     std::mutex mutex_;

@@ -6,6 +6,9 @@
 # MODE:
 #   unread-pipe    a pipe nobody reads, kept until it is full
 #   paused-pty     a pseudo-terminal paused with XOFF after its first lines
+#   gone-pipe      a pipe whose reader leaves after 3 lines (`| head -n 3`): the program
+#                  lives on and writes no more
+#   gone-socket    the same with a stream socket whose peer closes
 #   closed-stdout  standard output closed at start: it is /dev/null, not the X connection
 #   closed-stderr  standard error closed at start: the trace stays whole
 #   journal-env    a stream socket standing in for the journal, named by JOURNAL_STREAM:
@@ -82,6 +85,23 @@ display_tid() {
   return 1
 }
 
+# Once the reader has left, the display thread goes on ticking but writes
+# nothing more.
+check_ticks_write_nothing() {
+  local tid log=$E2E_ARTIFACTS/display-thread.strace tracer sleeps writes
+  tid=$(display_tid) || e2e_fail "no display thread"
+  strace -qq -p "$tid" -e trace=clock_nanosleep,nanosleep,write,sendto,sendmsg -o "$log" &
+  tracer=$!
+  sleep 2
+  kill -INT "$tracer" 2>/dev/null
+  wait "$tracer"
+  sleeps=$(grep -cE '^(clock_)?nanosleep\(.*\) += 0$' "$log")
+  writes=$(grep -cE '^(write|sendto|sendmsg)\(' "$log")
+  echo "display thread over 2 s after the reader left: $sleeps sleeps, $writes writes"
+  ((sleeps > 10)) || e2e_fail "strace saw only $sleeps ticks of the display thread (see $log)"
+  ((writes == 0)) || e2e_fail "$writes writes after the reader left (see $log)"
+}
+
 # Every tick is one sleep and one trace line: over a few seconds of the
 # display thread, each sleep is followed by a whole line written.
 check_every_tick_writes() {
@@ -133,6 +153,12 @@ case $mode in
   paused-pty)
     wait_for 30 test -s "$reader.state" || e2e_fail "the terminal was never paused"
     grep -q 'slider value = ' "$reader" || e2e_fail "no trace reached the terminal before the pause"
+    ;;
+  gone-pipe | gone-socket)
+    wait_for 30 test -s "$reader.state" || e2e_fail "the reader never left"
+    [[ $(grep -c '^slider value = ' "$reader") -ge 3 ]] || e2e_fail "the reader did not get its 3 lines"
+    sleep 0.5  # the next ticks find the reader gone
+    check_ticks_write_nothing
     ;;
   closed-stdout | closed-stderr)
     fd=1

@@ -13,6 +13,9 @@ when the program does. MODE is one of:
   paused-pty    a pseudo-terminal: OUT gets what arrives until 10 lines have,
                 then the holder sends XOFF (Ctrl+S) and reads no more;
                 OUT.state then says "paused"
+  gone-pipe     a pipe whose reader takes 3 lines and then closes it, as
+                `| head -n 3` does; OUT gets those lines, OUT.state "gone"
+  gone-socket   the same with a stream socket whose peer closes
   journal-env   a stream socket, JOURNAL_STREAM naming it; OUT gets every byte
   journal-peer  a stream socket whose peer is /run/systemd/journal/stdout, with
                 no JOURNAL_STREAM; OUT gets every byte. Only in a private mount
@@ -22,6 +25,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import socket
 import struct
 import sys
@@ -47,7 +51,7 @@ def hold_unread(fd, out, parent):
         select.select([], [], [], 0.1)
 
 
-def hold_reading(fd, out, parent, stop_after_lines=None):
+def hold_reading(fd, out, parent, stop_after_lines=None, then=None):
     seen = 0
     with open(out, "ab", buffering=0) as f:
         while not parent_gone(parent):
@@ -63,12 +67,21 @@ def hold_reading(fd, out, parent, stop_after_lines=None):
             f.write(data)
             seen += data.count(b"\n")
             if stop_after_lines is not None and seen >= stop_after_lines:
-                os.write(fd, b"\x13")  # XOFF: the terminal stops its output
                 with open(out + ".state", "w") as s:
-                    s.write("paused\n")
+                    s.write(then(fd) + "\n")
                 break
     while not parent_gone(parent):
         select.select([], [], [], 0.2)
+
+
+def pause_terminal(fd):
+    os.write(fd, b"\x13")  # XOFF: the terminal stops its output
+    return "paused"
+
+
+def close_reader(fd):
+    os.close(fd)
+    return "gone"
 
 
 def main():
@@ -79,7 +92,7 @@ def main():
     env = dict(os.environ)
     parent = os.getpid()
 
-    if mode in ("unread-pipe", "read-pipe"):
+    if mode in ("unread-pipe", "read-pipe", "gone-pipe"):
         reader, writer = os.pipe()
         if mode == "unread-pipe":
             fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
@@ -87,6 +100,11 @@ def main():
     elif mode == "paused-pty":
         master, slave = pty.openpty()
         theirs, ours = slave, master
+    elif mode == "gone-socket":
+        mine, program = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        theirs, ours = os.dup(program.fileno()), os.dup(mine.fileno())
+        mine.close()
+        program.close()
     elif mode in ("journal-env", "journal-peer"):
         path = JOURNAL_PATH if mode == "journal-peer" else out + ".sock"
         if mode == "journal-peer" and not os.path.isdir(os.path.dirname(path)):
@@ -116,7 +134,9 @@ def main():
         elif mode == "read-pipe":
             hold_reading(ours, out, parent)
         elif mode == "paused-pty":
-            hold_reading(ours, out, parent, stop_after_lines=10)
+            hold_reading(ours, out, parent, stop_after_lines=10, then=pause_terminal)
+        elif mode in ("gone-pipe", "gone-socket"):
+            hold_reading(ours, out, parent, stop_after_lines=3, then=close_reader)
         else:
             conn, _ = server.accept()
             server.close()
@@ -129,6 +149,9 @@ def main():
         server.close()
     os.dup2(theirs, 1)
     os.close(theirs)
+    # Python ignores SIGPIPE and an ignored signal stays ignored across exec:
+    # the program gets the default action, as from a shell's pipeline.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     os.execvpe(argv[0], argv, env)
 
 

@@ -189,6 +189,78 @@ TEST(OutputWriter, TraceStaysOutOfTheStreamJournalStreamNames) {
     close(socket.readEnd);
 }
 
+// A reader that goes away for good: the write that finds it gone fails
+// without ending the process (a pipe through the SIGPIPE handler, a socket
+// through the send flag alone), and nothing is written after it, not even
+// to a live reader put in the descriptor's place.
+TEST(OutputWriter, ReaderThatLeavesEndsTheWritingNotTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<Channel()> make;
+        bool handler;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", smallPipe, true},
+        {"stream socket", streamSocket, true},
+        {"stream socket, default SIGPIPE", streamSocket, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                if (c.handler) toolkit::keepRunningWhenReadersLeave();
+                const Channel channel = c.make();
+                toolkit::OutputWriter writer(channel.writeEnd, nullptr);
+                if (!writer.write("slider value = 50\n")) _exit(10);
+                if (drain(channel.readEnd) != "slider value = 50\n") _exit(11);
+                close(channel.readEnd);
+                for (int i = 0; i < 3; ++i) {
+                    if (writer.write("slider value = 91\n")) _exit(20 + i);
+                }
+                // A live reader put on the same descriptor number gets
+                // nothing: the writer stopped trying.
+                const Channel fresh = c.make();
+                if (dup2(fresh.writeEnd, channel.writeEnd) < 0) _exit(30);
+                if (writer.write("slider value = 92\n")) _exit(31);
+                _exit(drain(fresh.readEnd).empty() ? 0 : 32);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+}
+
+// The handler, not SIG_IGN: a program started from here (the browser) gets
+// SIGPIPE's default action back, so its own pipelines end as they should.
+// A disposition other than the default, given by the parent, is kept.
+TEST(KeepRunningWhenReadersLeave, ProgramsStartedLaterGetTheDefaultBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            toolkit::keepRunningWhenReadersLeave();
+            struct sigaction now {};
+            sigaction(SIGPIPE, nullptr, &now);
+            if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(10);
+            // SigIgn in a child's status is a hexadecimal mask; SIGPIPE is bit 13.
+            std::FILE* child = popen("grep '^SigIgn:' /proc/self/status", "r");
+            if (child == nullptr) _exit(11);
+            unsigned long long ignored = ~0ULL;
+            const int got = std::fscanf(child, "SigIgn: %llx", &ignored);
+            pclose(child);
+            if (got != 1) _exit(12);
+            _exit((ignored & (1ULL << (SIGPIPE - 1))) == 0 ? 0 : 13);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_IGN);
+            toolkit::keepRunningWhenReadersLeave();
+            struct sigaction now {};
+            sigaction(SIGPIPE, nullptr, &now);
+            _exit(now.sa_handler == SIG_IGN ? 0 : 10);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 bool isDevNull(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
