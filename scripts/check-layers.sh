@@ -5,6 +5,11 @@
 #                     (or what uic writes, ui_*.h)
 #   RtAudio, libpulse only capture/unit/ includes their headers
 #   analysis/         includes nothing of display/, app/ or toolkit/
+#   the order         edition/, toolkit/, capture/, analysis/, display/, app/:
+#                     each includes only itself and what stands before it;
+#                     capture/unit/, the audio platform layer, includes only
+#                     itself and edition/ (toolkit/ is the other platform
+#                     layer beside it, not beneath it)
 # The toolkit's Qt files are the controls on Qt, their UI-thread queue and
 # the desktop calls (toolkit/Qt*, toolkit/UiQueue.*, toolkit/Desktop.*); the
 # rest of the toolkit is the Qt-free core that the display builds on.
@@ -43,9 +48,40 @@ rule_broken() {  # FILE HEADER DELIM
     [[ $file == capture/unit/* ]] || echo "only capture/unit/ includes RtAudio and libpulse"
   elif [[ $file == analysis/* && $header =~ ^(display|app|toolkit)/ ]]; then
     echo "analysis/ includes nothing of display/, app/ or toolkit/"
+  else
+    local own target
+    own=$(layer_of "$file")
+    target=$(layer_of "$header")
+    if [[ -n $own && -n $target && $target != "$own" && " ${below[$own]} " != *" $target "* ]]; then
+      if [[ -n ${below[$own]} ]]; then
+        echo "$own/ includes only itself and what stands before it: ${below[$own]// //, }/"
+      else
+        echo "$own/ includes only itself"
+      fi
+    fi
   fi
   return 0
 }
+
+# The layer a path belongs to (the unit layer before the rest of capture/),
+# or nothing for a path outside the layers.
+layer_of() {  # PATH
+  case $1 in
+    capture/unit/*) echo capture/unit ;;
+    edition/* | toolkit/* | capture/* | analysis/* | display/* | app/*) echo "${1%%/*}" ;;
+  esac
+}
+
+# What each layer may include besides itself.
+declare -A below=(
+  [edition]=""
+  [toolkit]="edition"
+  [capture/unit]="edition"
+  [capture]="edition toolkit capture/unit"
+  [analysis]="edition toolkit capture/unit capture"
+  [display]="edition toolkit capture/unit capture analysis"
+  [app]="edition toolkit capture/unit capture analysis display"
+)
 
 found=0
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'

@@ -14,6 +14,10 @@ app_rule="only app/ includes app/"
 qt_rule="only the toolkit's Qt files and app/ include Qt"
 audio_rule="only capture/unit/ includes RtAudio and libpulse"
 analysis_rule="analysis/ includes nothing of display/, app/ or toolkit/"
+edition_rule="edition/ includes only itself"
+toolkit_rule="toolkit/ includes only itself and what stands before it: edition/"
+unit_rule="capture/unit/ includes only itself and what stands before it: edition/"
+capture_rule="capture/ includes only itself and what stands before it: edition/, toolkit/, capture/unit/"
 
 # FILE | INCLUDE LINE | RULE
 cases=(
@@ -38,6 +42,17 @@ cases=(
   "analysis/reference/LiteralReference.cpp|#include \"../../display/FreqKeyName.h\"|$analysis_rule"
   "analysis/FastSpectrum.cpp|#include \"edition/Edition.h\"|-"
   "tests/display/WindowTest.cpp|#include \"app/TunerWindow.h\"|-"
+  "edition/Edition.h|#include \"toolkit/Threads.h\"|$edition_rule"
+  "toolkit/Controls.cpp|#include \"display/FreqKeyName.h\"|$toolkit_rule"
+  "toolkit/StandardOutput.cpp|#include \"capture/unit/AudioUnit.h\"|$toolkit_rule"
+  "capture/unit/UnitRules.cpp|#include \"capture/TunerAudioInput.h\"|$unit_rule"
+  "capture/unit/live/LiveUnit.cpp|#include \"toolkit/StandardOutput.h\"|$unit_rule"
+  "capture/unit/live/LiveUnit.cpp|#include \"../../AudioBuffer.h\"|$unit_rule"
+  "capture/unit/live/LiveUnit.cpp|#include \"edition/Edition.h\"|-"
+  "capture/AudioBuffer.cpp|#include \"analysis/FastFourier.h\"|$capture_rule"
+  "capture/TunerAudioInput.cpp|#include \"toolkit/StandardOutput.h\"|-"
+  "analysis/AnalysisWorker.cpp|#include \"capture/AudioBuffer.h\"|-"
+  "display/DisplayLoop.cpp|#include \"analysis/FastFourier.h\"|-"
   "bench/AnalysisBench.cpp|#include <QElapsedTimer>|-"
 )
 
@@ -53,9 +68,10 @@ for case in "${cases[@]}"; do
   n=$((n + 1))
   tree=$work/$n
   # Every include names a file that exists, so a relative one resolves.
-  mkdir -p "$tree/$(dirname "$file")" "$tree/display" "$tree/edition"
+  mkdir -p "$tree/$(dirname "$file")" "$tree/display" "$tree/edition" "$tree/capture"
   : >"$tree/display/FreqKeyName.h"
   : >"$tree/edition/Edition.h"
+  : >"$tree/capture/AudioBuffer.h"
   printf '// planted\n%s\n' "$line" >"$tree/$file"
   output=$("$checker" "$tree" 2>&1)
   status=$?
