@@ -19,7 +19,8 @@ void runAnalysisCycle(VLAudioBuffer& buffer) {
         count = buffer.NumberofSamples();
         samples = buffer.AudioBuffer();
     }
-    // 4-6. A short store is analysed as if followed by silence.
+    // 4-6. Load (a short store is analysed as if followed by silence),
+    //      transform, and store the estimate where the display reads it.
     sampleAnalyzer.InitBuffers(samples, count);
     sampleAnalyzer.FFTransform();
     sampleAnalyzer.GetFundamentalFreq();

@@ -84,6 +84,6 @@ int32_t SampleAnalyzer::GetFundamentalFreq() {
     if (found) {
         fundamentalFreq.store(estimate, std::memory_order_relaxed);
     }
-    // 6.
+    // 6. The estimate now in force, new or kept.
     return fundamentalFreq.load(std::memory_order_relaxed);
 }

@@ -8,9 +8,9 @@ VLAudioBuffer::VLAudioBuffer()
     //    the gate starts closed, as the constructing thread leaves it.
     // 3. The store, zeroed, also by its initialiser (in declaration order,
     //    after the gate).
-    // 4.
+    // 4. Writing is allowed from the start: the first blocks fill the store.
     writeOkay.store(true, std::memory_order_release);
-    // 5.
+    // 5. The count starts at zero (the store is already zeroed).
     ReInit();
 }
 

@@ -129,7 +129,7 @@ int32_t VLAudioInput::InitAudio() {
     setUpEntry(bufferList.mBuffers[0], frames);
     setUpEntry(bufferList.mBuffers[1], frames);
 
-    // 10.
+    // 10. Make the unit ready to run with all of the above.
     status = AudioUnitInitialize(audioUnit);
     if (status != noErr) {
         return failInitAudio(status, lines.initialize);
@@ -146,14 +146,14 @@ int32_t VLAudioInput::InitAudio() {
 OSStatus VLAudioInput::AudioInputProc(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
                                       const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber,
                                       uint32_t inNumberFrames, AudioBufferList* /*ioData*/) {
-    // 1.
+    // 1. The audio input this callback was registered with.
     auto* input = static_cast<VLAudioInput*>(inRefCon);
 
     // 2. Every block is rendered, also those that are then dropped.
     const OSStatus status = AudioUnitRender(input->audioUnit, ioActionFlags, inTimeStamp, inBusNumber,
                                             inNumberFrames, &input->bufferList);
 
-    // 3.
+    // 3. A failed render is reported and its block dropped.
     if (status != noErr) {
         printAudioError("AudioInputProc", status, edition::kAudioErrorLines.render);
         return -1;

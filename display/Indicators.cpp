@@ -2,6 +2,7 @@
 #include <string>
 
 #include "toolkit/Controls.h"
+#include "display/DisplayLoop.h"
 #include "display/VelmoraTuner.h"
 
 namespace {
@@ -16,15 +17,15 @@ void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
     toolkit::Button* const note = buttonFor(context, "keybutton");
     toolkit::Button* const sharpLight = buttonFor(context, "sharp");
     toolkit::Button* const flatLight = buttonFor(context, "flat");
-    if (mode == 1) {
+    if (mode == display::kModeSharp) {
         note->highlight(false);
         sharpLight->highlight(true);
         flatLight->highlight(false);
-    } else if (mode == 2) {
+    } else if (mode == display::kModeInTune) {
         sharpLight->highlight(false);
         flatLight->highlight(false);
         note->highlight(true);
-    } else if (mode == 0) {
+    } else if (mode == display::kModeFlat) {
         note->highlight(false);
         sharpLight->highlight(false);
         flatLight->highlight(true);
