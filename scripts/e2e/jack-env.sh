@@ -75,6 +75,10 @@ jack_env_stop() {
   _jack_env_client_pid=
   _jack_env_pid=
   if [[ -n $JACK_ENV_DIR && -d $JACK_ENV_DIR ]]; then
+    # The server's own account of its clients, kept with a test's artefacts.
+    if [[ -n ${E2E_ARTIFACTS:-} && -d $E2E_ARTIFACTS ]]; then
+      cp "$JACK_ENV_DIR/jackd.log" "$E2E_ARTIFACTS/jackd.log" 2>/dev/null || true
+    fi
     rm -rf "$JACK_ENV_DIR"
   fi
   JACK_ENV_DIR=
