@@ -53,4 +53,21 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 # Native Wayland needs Qt's Wayland platform; without it Qt runs through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The store button opens FRETLUME_STORE_URL, fixed at build time. Its
+# default is an example address (example.org), which is no store: a package
+# built with it would open that page on every user's machine. The package
+# build says so when it is configured (-DFRETLUME_DEB_HARDENING=ON) and when
+# cpack makes the package.
+if(FRETLUME_STORE_URL MATCHES "^https?://([^/]*\\.)?example\\.(org|com|net)(/|$)")
+  set(fretlume_store_warning "FRETLUME_STORE_URL is still the example address ${FRETLUME_STORE_URL}: the package's \"Get the phone app\" button would open it. Configure the package build with -DFRETLUME_STORE_URL=<the store page's address>.")
+  if(FRETLUME_DEB_HARDENING)
+    message(WARNING "${fretlume_store_warning}")
+  endif()
+  set(fretlume_store_check ${PROJECT_BINARY_DIR}/packaging/store-url-warning.cmake)
+  file(WRITE ${fretlume_store_check} "message(WARNING [=[${fretlume_store_warning}]=])\n")
+  set(CPACK_PRE_BUILD_SCRIPTS ${fretlume_store_check})
+else()
+  file(REMOVE ${PROJECT_BINARY_DIR}/packaging/store-url-warning.cmake)
+endif()
 include(CPack)

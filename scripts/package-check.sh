@@ -22,6 +22,8 @@ deb=$build/fretlume_${version}_amd64.deb
 rm -f "$deb"
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
 echo "built $deb"
+# cpack's warnings (the example store address, for one) are the package's.
+sed -n '/^CMake Warning/,/^$/p' "$build/cpack.log"
 
 # Errors and warnings fail; information and pedantic tags are shown.
 lintian --pedantic -I --fail-on error,warning "$deb"

@@ -26,9 +26,14 @@
 #   - the program ends or its window goes away,
 #   - resident memory (VmRSS) grew by 2 MiB or more from the first sample
 #     after the warm-up to the last one (unless --no-memory-check),
-#   - the thread count changed after the warm-up,
+#   - after the warm-up the program's own threads (the UI thread, fl-display,
+#     fl-audio, fl-analysis, fl-audio-watch, by name) or its open
+#     descriptors changed, or Qt's thread pool grew past its maximum (Qt
+#     starts pool threads to draw and expires them when idle: a count that
+#     moves there is Qt's, not a leak of ours),
 #   - Ctrl+W at the end does not end it with status 0.
-# The samples are printed as they are taken and kept in DIR/samples.tsv.
+# The samples are printed as they are taken and kept in DIR/samples.tsv,
+# every thread's name with them.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -49,7 +54,7 @@ while (($#)); do
     --tone-seconds) tone_seconds=$2; shift 2 ;;
     --artifacts) artifacts=$2; shift 2 ;;
     --no-memory-check) check_memory=0; shift ;;
-    -h | --help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "soak: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -105,9 +110,14 @@ sample() {
   local elapsed=$1 rss threads
   rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$E2E_APP_PID"/status 2>/dev/null)
   threads=$(awk '/^Threads:/ { print $2 }' /proc/"$E2E_APP_PID"/status 2>/dev/null)
-  [[ -n $rss && -n $threads ]] || e2e_fail "the program ended"
-  printf '%s\t%s\t%s\n' "$elapsed" "$rss" "$threads" >>"$samples"
-  printf 'soak: %5d s  VmRSS %7d kB  threads %3d\n' "$elapsed" "$rss" "$threads"
+  if [[ -z $rss || -z $threads ]] || ! e2e_owned_sample; then e2e_fail "the program ended"; fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$elapsed" "$rss" "$threads" "$E2E_POOL" "$E2E_FILES" \
+    "$E2E_OWN_THREADS" "$E2E_THREADS" >>"$samples"
+  printf 'soak: %5d s  VmRSS %7d kB  threads %3d (Qt pool %2d)  files %3d\n' \
+    "$elapsed" "$rss" "$threads" "$E2E_POOL" "$E2E_FILES"
+  ((elapsed == 0)) || return 0
+  e2e_files_list "$E2E_ARTIFACTS/files-first.txt"
+  echo "soak: own threads $E2E_OWN_THREADS; Qt's pool at most $E2E_POOL_MAX"
 }
 
 x_env_start || e2e_fail "no X server"
@@ -117,7 +127,7 @@ pulse_env_feed synth 7200 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
 e2e_start_app "$program"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 echo "soak: $program for $minutes min; samples every $sample_seconds s, judged after $warmup_seconds s"
-printf 'seconds\tvmrss_kb\tthreads\n' >"$samples"
+printf 'seconds\tvmrss_kb\tthreads\tqt_pool\tfiles\town_threads\tall_threads\n' >"$samples"
 
 start=$SECONDS
 next_sample=0
@@ -152,18 +162,24 @@ x_screenshot "$E2E_ARTIFACTS/last.png" "$win" || e2e_fail "the window is gone"
 echo "soak: $changes tone changes followed"
 
 # Judge the samples taken after the warm-up.
-verdict=$(awk -F'\t' -v warmup="$warmup_seconds" -v limit="$max_growth_kb" -v judge="$check_memory" '
+e2e_files_list "$E2E_ARTIFACTS/files-last.txt"
+verdict=$(awk -F'\t' -v warmup="$warmup_seconds" -v limit="$max_growth_kb" -v judge="$check_memory" \
+  -v pool_max="$E2E_POOL_MAX" '
   NR == 1 { next }
   $1 >= warmup {
-    if (n == 0) { first = $2; threads = $3 }
-    if ($3 != threads) changed = changed " " $3 "@" $1 "s"
+    if (n == 0) { first = $2; own = $6; files = $5; all = $7 }
+    if ($6 != own) faults = faults sprintf("; own threads at %d s: %s (were %s; all threads then: %s)", $1, $6, own, $7)
+    if ($5 != files) faults = faults sprintf("; open files at %d s: %d (were %d)", $1, $5, files)
+    if ($4 > pool_max) faults = faults sprintf("; Qt pool at %d s: %d threads, above its maximum %d", $1, $4, pool_max)
+    if ($4 > pool_most) pool_most = $4
     last = $2; n++
   }
   END {
     if (n < 2) { print "too few samples after the warm-up (" n ")"; exit 1 }
     growth = last - first
-    printf "VmRSS %d kB -> %d kB (%+d kB) over %d samples; threads %d", first, last, growth, n, threads
-    if (changed != "") { printf "; the thread count changed:%s\n", changed; exit 1 }
+    printf "VmRSS %d kB -> %d kB (%+d kB) over %d samples; own threads %s; files %d; Qt pool at most %d of %d", \
+      first, last, growth, n, own, files, pool_most, pool_max
+    if (faults != "") { printf "%s\n", faults; exit 1 }
     if (!judge) { printf " (memory not judged)\n"; exit 0 }
     if (growth >= limit) { printf "; memory grew by %d kB, the limit is %d kB\n", growth, limit; exit 1 }
     printf "\n"

@@ -1,6 +1,17 @@
 # A private JACK server for tests, on the dummy driver. Source this file
 # from bash.
 #
+#   jack_env_isolate SCRIPT [ARGS...]
+#       Runs SCRIPT again (exec) in a mount namespace of its own with a
+#       private /dev/shm, so that the server it starts shares nothing with
+#       any other JACK server: jackd keeps its registry of servers, its
+#       shared memory and its sockets in /dev/shm, and while other servers
+#       (other tests', the desktop's) start and stop beside it, clients of
+#       one fail with another's bookkeeping ("NotifyAddClient new_client
+#       fails", "Cannot create new client"). Call it first thing, before
+#       anything is started; every process of the test runs inside. As root
+#       a mount namespace, else one in a user namespace; where neither can
+#       be made, the machine's /dev/shm is shared as before.
 #   jack_env_start [--rate HZ]
 #       Starts jackd (no real-time scheduling, dummy driver, two capture and
 #       two playback ports, HZ: 44100) under a server name of this shell's
@@ -19,6 +30,18 @@
 JACK_ENV_DIR=
 _jack_env_pid=
 _jack_env_client_pid=
+
+jack_env_isolate() {
+  [[ -z ${JACK_ENV_ISOLATED:-} ]] || return 0
+  local how=(--mount)
+  ((EUID == 0)) || how=(--user --map-root-user --mount)
+  if ! unshare "${how[@]}" sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
+    echo "jack-env: no private /dev/shm here (unshare ${how[*]} failed); sharing the machine's" >&2
+    return 0
+  fi
+  export JACK_ENV_ISOLATED=1
+  exec unshare "${how[@]}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec bash "$@"' bash "$@"
+}
 
 jack_env_start() {
   local rate=44100
@@ -75,6 +98,10 @@ jack_env_stop() {
   _jack_env_client_pid=
   _jack_env_pid=
   if [[ -n $JACK_ENV_DIR && -d $JACK_ENV_DIR ]]; then
+    # The server's own account of its clients, kept with a test's artefacts.
+    if [[ -n ${E2E_ARTIFACTS:-} && -d $E2E_ARTIFACTS ]]; then
+      cp "$JACK_ENV_DIR/jackd.log" "$E2E_ARTIFACTS/jackd.log" 2>/dev/null || true
+    fi
     rm -rf "$JACK_ENV_DIR"
   fi
   JACK_ENV_DIR=

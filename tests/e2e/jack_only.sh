@@ -4,9 +4,10 @@
 # played into its input port; at any other rate the alert asks for 44.1 kHz
 # and Return ends with 255.
 #   jack_only.sh PROGRAM RATE
-source "$(dirname "$0")/lib.sh"
 # shellcheck source=../../scripts/e2e/jack-env.sh
-source "$E2E_ROOT/scripts/e2e/jack-env.sh"
+source "$(dirname "$0")/../../scripts/e2e/jack-env.sh"
+jack_env_isolate "$0" "$@"
+source "$(dirname "$0")/lib.sh"
 app=$1
 rate=$2
 

@@ -119,6 +119,56 @@ e2e_has_thread() {
   grep -qx "$1" <<<"$names"
 }
 
+# e2e_owned_sample: what the program owns, read from /proc in one go and
+# judged by the soak and by the restart tests. Sets
+#   E2E_OWN_THREADS  the names of the program's own threads, sorted and
+#                    joined by commas: the UI thread (the process's name),
+#                    fl-display, fl-audio, fl-analysis, fl-audio-watch. A
+#                    thread started without a name carries the name of the
+#                    thread that started it, so a leaked one shows here too.
+#   E2E_POOL         how many threads Qt's global pool has ("Thread
+#                    (pooled)"): Qt starts and expires them by itself, up to
+#                    E2E_POOL_MAX
+#   E2E_FILES        the program's open descriptors: every one but the
+#                    wake-up eventfd each pool thread's event dispatcher holds
+#   E2E_THREADS      every thread's name, as "NAME xCOUNT" joined by commas,
+#                    Qt's own (QXcbEventQueue, QDBusConnection, the pool)
+#                    included: what a failure message shows
+# The threads are read before the descriptors and again 0.2 s later; a pool
+# thread that starts, names itself or expires in between makes the two
+# disagree, and everything is read again (up to 20 times).
+# Returns 1 when the program has ended.
+E2E_POOL_MAX=$(nproc)  # QThreadPool's default maxThreadCount: QThread::idealThreadCount()
+e2e_owned_sample() {
+  local pid=$E2E_APP_PID try before after fds main
+  for ((try = 0; try < 20; try++)); do
+    before=$(_e2e_thread_list "$pid") || return 1
+    fds=$(find /proc/"$pid"/fd -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+    sleep 0.2
+    after=$(_e2e_thread_list "$pid") || return 1
+    [[ $before == "$after" ]] && break
+  done
+  main=$(cat /proc/"$pid"/comm 2>/dev/null) || return 1
+  E2E_POOL=$(cut -f2 <<<"$after" | grep -cx 'Thread (pooled)')
+  E2E_OWN_THREADS=$(cut -f2 <<<"$after" | awk -v main="$main" '$0 == main || /^fl-/' | sort | paste -sd, -)
+  E2E_THREADS=$(cut -f2 <<<"$after" | sort | uniq -c | awk '{ n = $1; $1 = ""; sub(/^ /, ""); printf "%s%s x%d", sep, $0, n; sep = "," }')
+  E2E_FILES=$((fds - E2E_POOL))
+}
+
+# Every thread of process PID, "TID<tab>NAME" a line, sorted by TID.
+_e2e_thread_list() {
+  local task list=
+  [[ -d /proc/$1/task ]] || return 1
+  for task in /proc/"$1"/task/*; do
+    list+="${task##*/}	$(cat "$task/comm" 2>/dev/null)"$'\n'
+  done
+  sort -n <<<"${list%$'\n'}"
+}
+
+# e2e_files_list FILE: keeps the program's open descriptors, where each
+# points, in FILE (for a failure's artefacts).
+e2e_files_list() { ls -l /proc/"$E2E_APP_PID"/fd >"$1" 2>&1; }
+
 # e2e_trace_lines: how many lines the trace has so far.
 e2e_trace_lines() { wc -l <"$E2E_ARTIFACTS/stdout"; }
 

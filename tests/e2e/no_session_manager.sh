@@ -15,14 +15,17 @@ else
   pulse_env_start --server pipewire || e2e_fail "no PipeWire"
   pulse_env_kill_session_manager || e2e_fail "cannot end the session manager"
 fi
-start=$(date +%s%N)
 e2e_start_app "$app"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+# The window is drawn before audio start-up begins: from there to the alert
+# is the program's wait on the server, without its own start-up, which a
+# sanitizer build on a loaded machine can make last many seconds.
+start=$(date +%s%N)
 alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert"
 elapsed=$((($(date +%s%N) - start) / 1000000))
-# Each wait on the server is bounded by a few seconds; a machine under load
-# adds its own start-up time, so the bound here is loose.
-((elapsed < 20000)) || e2e_fail "the alert came after $elapsed ms"
+# Each wait on the server is bounded by a few seconds; a loaded machine adds
+# the time to draw the alert and to see it, so the bound here is loose.
+((elapsed < 20000)) || e2e_fail "the alert came $elapsed ms after the window"
 
 # Under the alert the main window is drawn, not black or blank.
 shot=$(e2e_shot window-under-alert "$win")
@@ -31,4 +34,4 @@ shot=$(e2e_shot window-under-alert "$win")
 e2e_press "$alert" Return
 e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
 [[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
-echo "PASS no_session_manager ($mode): alert after $elapsed ms; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
+echo "PASS no_session_manager ($mode): alert $elapsed ms after the window; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"

@@ -4,8 +4,8 @@
 #   no_source.sh PROGRAM startup   at start-up: the alert; Return ends with 255.
 #   no_source.sh PROGRAM restart   under a running tuner the server is
 #       restarted without a source: the program keeps running, and hears
-#       again once a source is loaded, with as many threads of its own and
-#       (give or take Qt's) open files as before.
+#       again once a source is loaded, with the same threads of its own and
+#       as many open files of its own as before.
 source "$(dirname "$0")/lib.sh"
 app=$1
 mode=$2
@@ -32,11 +32,13 @@ pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
 e2e_start_app "$app"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the restart"
-# The program's own threads (Qt's pool comes and goes by itself).
-own_threads() { cat /proc/"$E2E_APP_PID"/task/*/comm 2>/dev/null | grep -c '^fl-'; }
-threads=$(own_threads)
-files=$(ls /proc/"$E2E_APP_PID"/fd | wc -l)
-ls -l /proc/"$E2E_APP_PID"/fd >"$E2E_ARTIFACTS/files-before.txt" 2>&1
+# What the program owns (lib.sh: its own threads by name, its descriptors
+# but the wake-ups of Qt's pool, which comes and goes by itself).
+e2e_owned_sample || e2e_fail "the program ended"
+threads=$E2E_OWN_THREADS
+files=$E2E_FILES
+echo "before the restart: own threads $threads; $files open files; Qt's pool $E2E_POOL"
+e2e_files_list "$E2E_ARTIFACTS/files-before.txt"
 
 pulse_env_restart_daemon --no-source || e2e_fail "the sound server did not come back"
 # Several reconnect tries (one a second) meet a server with nothing to
@@ -49,15 +51,16 @@ pulse_env_load_sink || e2e_fail "cannot load a source"
 pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the new tone"
 mark=$(e2e_trace_lines)
 e2e_wait_trace_from "$mark" 50 100 90 || e2e_fail "the tuner did not hear the source loaded after the restart"
-# The failed tries left nothing behind.
-now=$(own_threads)
-((now == threads)) || e2e_fail "$now threads after the reconnect, $threads before"
-now=$(ls /proc/"$E2E_APP_PID"/fd | wc -l)
-ls -l /proc/"$E2E_APP_PID"/fd >"$E2E_ARTIFACTS/files-after.txt" 2>&1
-# Each of the several failed tries opened a socket and a wake-up pipe; a
-# leak would leave three files per try. Qt itself may hold a pipe more or
-# less from one moment to the next.
-((now <= files + 2)) || e2e_fail "$now open files after the reconnect, $files before"
+# The failed tries left nothing behind: each opened a socket and a wake-up
+# pipe, and a leak would leave them open.
+e2e_owned_sample || e2e_fail "the program ended"
+e2e_files_list "$E2E_ARTIFACTS/files-after.txt"
+echo "after the reconnect: own threads $E2E_OWN_THREADS; $E2E_FILES open files; Qt's pool $E2E_POOL"
+[[ $E2E_OWN_THREADS == "$threads" ]] ||
+  e2e_fail "own threads after the reconnect: $E2E_OWN_THREADS; before: $threads (all now: $E2E_THREADS)"
+((E2E_FILES == files)) ||
+  e2e_fail "$E2E_FILES open files after the reconnect, $files before (see files-before.txt and files-after.txt)"
+((E2E_POOL <= E2E_POOL_MAX)) || e2e_fail "Qt's pool has $E2E_POOL threads, above its maximum $E2E_POOL_MAX"
 
 e2e_press "$win" ctrl+w
 e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"

@@ -12,7 +12,8 @@ mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/silent
 printf 'autospawn = no\n' >"$XDG_RUNTIME_DIR/client.conf"
 export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
-# Accepts every connection, reads nothing, says nothing.
+# Accepts every connection, reads nothing, says nothing; notes when the
+# program first connected (wall clock, in ns).
 python3 -c '
 import socket, sys, time
 s = socket.socket(socket.AF_UNIX)
@@ -21,13 +22,22 @@ s.listen(8)
 held = []
 while True:
     held.append(s.accept()[0])
-' "$XDG_RUNTIME_DIR/silent" &
+    if len(held) == 1:
+        with open(sys.argv[2], "w") as f:
+            f.write("%d\n" % time.time_ns())
+' "$XDG_RUNTIME_DIR/silent" "$E2E_ARTIFACTS/connected-ns" &
 silent_pid=$!
-trap 'kill "$silent_pid" 2>/dev/null; wait "$silent_pid" 2>/dev/null; e2e_cleanup' EXIT
+watcher=
+trap 'kill "$silent_pid" $watcher 2>/dev/null; wait "$silent_pid" $watcher 2>/dev/null; e2e_cleanup' EXIT
 for ((i = 0; i < 100; i++)); do [[ -S $XDG_RUNTIME_DIR/silent ]] && break; sleep 0.05; done
 
-start=$(date +%s%N)
 e2e_start_app "$app"
+# The alert is watched for from the start, beside the checks below: the
+# time it takes is the program's wait on the server (from its connection to
+# the alert on screen), not the time the screenshots and OCR here take on a
+# loaded machine.
+(id=$(x_wait_window "Audio Initlization Error" 90) && echo "$(date +%s%N) $id" >"$E2E_ARTIFACTS/alert-seen") &
+watcher=$!
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 # While audio start-up waits on the server, the window is already drawn.
 sleep 1
@@ -37,11 +47,14 @@ shot=$(e2e_shot while-waiting "$win")
 text=$(e2e_window_text "$win" while-waiting-ocr)
 grep -q "in tune" <<<"$text" || e2e_fail "the window is not drawn while audio start-up waits (read: $text)"
 
-alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert"
-elapsed=$((($(date +%s%N) - start) / 1000000))
-# The wait is bounded at a few seconds; a loaded machine adds its start-up.
-((elapsed < 20000)) || e2e_fail "the alert came after $elapsed ms"
+wait "$watcher"
+read -r seen alert <"$E2E_ARTIFACTS/alert-seen" 2>/dev/null || e2e_fail "no alert"
+read -r connected <"$E2E_ARTIFACTS/connected-ns" 2>/dev/null || e2e_fail "the program never connected to the server"
+elapsed=$(((seen - connected) / 1000000))
+# The wait is bounded at a few seconds; a loaded machine adds the time it
+# takes to draw the alert and to see it.
+((elapsed < 20000)) || e2e_fail "the alert came $elapsed ms after the program connected"
 e2e_press "$alert" Return
 e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
 [[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
-echo "PASS silent_server: alert after $elapsed ms; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
+echo "PASS silent_server: alert $elapsed ms after connecting; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
