@@ -17,7 +17,6 @@
 
 #include <cstring>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -53,10 +52,7 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
     unit->setup.clientFormatSet = false;
 
     auto backend = native ? pulse_backend::makeBackend(unit) : rtaudio_backend::makeBackend(unit);
-    if (!backend) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    live_unit::StreamShape shape;
+    live_backend::StreamShape shape;
     const OSStatus status = backend->open(id, &shape);
     if (status != noErr) {
         return status;
@@ -70,7 +66,7 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
 
 }  // namespace
 
-namespace live_unit {
+namespace live_backend {
 
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     unit->busy.store(true, std::memory_order_seq_cst);
@@ -95,20 +91,65 @@ OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     return block.status;
 }
 
-bool startSupervisorThread(std::function<void()> supervise) noexcept {
-    try {
-        std::thread supervisor(std::move(supervise));
-        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
-        supervisor.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
+OSStatus Supervisor::start(InputBackend* backend) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    if (running_) {
+        return noErr;
+    }
+    backend_ = backend;
+    // A stream lost while stopped is the thread's to bring back.
+    if (lost_.load(std::memory_order_acquire) == 0) {
+        const OSStatus status = backend_->start();
+        if (status != noErr) {
+            return status;
+        }
+    }
+    running_ = true;
+    if (!watching_) {
+        try {
+            std::thread watcher([this] { watch(); });
+            pthread_setname_np(watcher.native_handle(), "fl-audio-watch");
+            watcher.detach();
+            watching_ = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: records, but cannot come back after a loss.
+        }
+    }
+    return noErr;
+}
+
+OSStatus Supervisor::stop() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    running_ = false;
+    return backend_ != nullptr ? backend_->stop() : noErr;
+}
+
+void Supervisor::streamLost() noexcept {
+    lost_.store(1, std::memory_order_release);
+    lost_.notify_one();
+}
+
+// Never ends; the unit lives until the process ends.
+void Supervisor::watch() {
+    for (;;) {
+        lost_.wait(0, std::memory_order_acquire);
+        std::this_thread::sleep_for(kRetryInterval);
+        const std::lock_guard<std::mutex> lock(lock_);
+        if (!running_ || lost_.load(std::memory_order_acquire) == 0) {
+            continue;
+        }
+        // Lowered before the try: a new stream that fails at once raises it
+        // again, and that must not be lost.
+        lost_.store(0, std::memory_order_release);
+        if (backend_->reconnect() != noErr) {
+            lost_.store(1, std::memory_order_release);
+        }
     }
 }
 
-}  // namespace live_unit
+}  // namespace live_backend
 
-namespace live_audio_unit {
+namespace live_unit {
 
 std::string backendName(AudioUnit unit) {
     if (unit == nullptr || !unit->backend) {
@@ -117,7 +158,7 @@ std::string backendName(AudioUnit unit) {
     return unit->backend->name();
 }
 
-}  // namespace live_audio_unit
+}  // namespace live_unit
 
 Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
     if (aComponent != nullptr) {
@@ -149,8 +190,10 @@ OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* io
     // The sound server's own protocol first; RtAudio only where no such
     // server answers (JACK, bare ALSA).
     AudioDeviceID device = 0;
-    const std::optional<OSStatus> native = pulse_backend::findDefaultSource(&device);
-    const OSStatus status = native ? *native : rtaudio_backend::findDefaultInputDevice(&device);
+    OSStatus status = pulse_backend::findDefaultSource(&device);
+    if (status == pulse_backend::kPulseErr_NoServer) {
+        status = rtaudio_backend::findDefaultInputDevice(&device);
+    }
     if (status != noErr) {
         return status;
     }
@@ -259,7 +302,7 @@ OSStatus AudioOutputUnitStart(AudioUnit unit) {
         return noErr;
     }
     unit->stopRequested.store(false, std::memory_order_seq_cst);
-    const OSStatus status = unit->backend->start();
+    const OSStatus status = unit->supervisor.start(unit->backend.get());
     if (status != noErr) {
         return status;
     }
@@ -279,7 +322,7 @@ OSStatus AudioOutputUnitStop(AudioUnit unit) {
         std::this_thread::yield();
     }
     unit->running = false;
-    return unit->backend->stop();
+    return unit->supervisor.stop();
 }
 
 OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* /*ioActionFlags*/,
@@ -291,7 +334,7 @@ OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* /*ioActionF
     if (!unit->inCallback) {
         return kAudioUnitErr_NotReady;
     }
-    const live_unit::BlockView& block = *unit->block;
+    const live_backend::BlockView& block = *unit->block;
     if (ioData != nullptr && inNumberFrames != block.frames) {
         return kAudioUnitErr_InvalidParameter;
     }
