@@ -1,6 +1,9 @@
-// The live unit's insides: the unit calls (LiveUnit.cpp, the front) and the
-// backends that carry its stream, the native sound-server client (pulse/)
-// and the RtAudio fallback (rtaudio/).
+// The unit's insides: the unit calls (LiveUnit.cpp, the front) and the
+// backends that carry its stream. Two sets of backends sit behind the one
+// front, and a program links one set:
+//   the live set (LiveBackends.cpp)  the native sound-server client (pulse/),
+//                                    then the RtAudio fallback (rtaudio/)
+//   the scripted fake (FakeAudioUnit.cpp, for tests)
 //
 // The front does everything the caller sees, by the rules of
 // capture/unit/UnitRules.h; a backend opens, starts, stops and reconnects
@@ -37,6 +40,8 @@
 //   - stop returns only when no callback runs and none will until the next
 //     start.
 //   - every wait on a library or server is bounded; nothing is thrown.
+//   - a backend whose stream can never be lost says so (canLoseStream), and
+//     its unit then has no supervisor thread.
 //
 // Lifetime: a unit is never freed (the program keeps it until it exits). Its
 // backend is chosen when the device is set and is replaced only before the
@@ -73,6 +78,25 @@ public:
     virtual OSStatus reconnect() = 0;
     // For diagnostics: "pulse", or "rtaudio/<api>".
     virtual std::string name() const = 0;
+    // False for a stream that nothing outside can end (the scripted fake's).
+    virtual bool canLoseStream() const { return true; }
+};
+
+// The calls of the front, as the set of backends sees them.
+enum class Step {
+    FindUnit,       // FindNextComponent
+    Open,           // OpenAComponent
+    EnableInput,    // EnableIO on the input scope, element 1
+    DisableOutput,  // EnableIO on the output scope, element 0
+    DefaultDevice,  // the hardware's default input device
+    CurrentDevice,  // the unit bound to a device
+    GetFormat,      // a stream format read
+    SetFormat,      // the client side's stream format set
+    SetCallback,    // the input callback registered
+    BufferFrames,   // frames per block read
+    Initialize,
+    Start,
+    Unoffered,      // a property or scope the layer does not offer
 };
 
 // Brings a lost stream back: sleeps until the backend reports a loss, then
@@ -116,10 +140,17 @@ struct OpaqueAudioUnit {
     bool running = false;
     live_backend::Supervisor supervisor;
 
-    // Audio thread, during one callback.
+    // Audio thread, during one callback: the block and the arguments the
+    // callback was given, which its render must pass on unchanged.
     const live_backend::BlockView* block = nullptr;
     bool inCallback = false;
+    const AudioUnitRenderActionFlags* callbackFlags = nullptr;
+    const AudioTimeStamp* callbackStamp = nullptr;
     double sampleTime = 0.0;
+    // What the renders were asked, for diagnostics: every render call, failed
+    // ones included, and the last list rendered into.
+    uint64_t renders = 0;
+    const AudioBufferList* lastRenderList = nullptr;
 
     // Stopping: a callback marks itself busy before it looks at stopRequested,
     // and the stopping thread sets stopRequested before it waits for busy to
@@ -131,11 +162,28 @@ struct OpaqueAudioUnit {
 namespace live_backend {
 
 // Runs the unit's input callback on one block, unless a stop is under way.
-// Returns the block's own status (noErr when it rendered, or when no
-// callback ran). Audio thread; allocates nothing, takes no lock.
+// Returns the callback's result (noErr when no callback ran); a block with
+// a failed status fails its render. Audio thread; allocates nothing, takes
+// no lock.
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept;
 
 // The backend's stream is gone: wakes the unit's supervisor. Audio thread.
 inline void streamLost(OpaqueAudioUnit* unit) noexcept { unit->supervisor.streamLost(); }
+
+// ---- The set of backends: defined once in each set (see the top) ----------
+
+// Asked before the front takes `step` on `unit` (null before there is one):
+// another status than noErr fails the step with that status, and the front
+// does nothing of it (FindUnit: no unit is found). The live set lets every
+// step through; the fake fails the one its script names.
+OSStatus beforeStep(Step step, const OpaqueAudioUnit* unit);
+
+// The default input device, over the set's backends in the order they are
+// preferred. Set-up thread.
+OSStatus findDefaultInputDevice(AudioDeviceID* out);
+
+// A backend, not yet open, for `device`; null when the set has no such
+// device. Set-up thread.
+std::unique_ptr<InputBackend> makeBackend(AudioDeviceID device, OpaqueAudioUnit* unit);
 
 }  // namespace live_backend
