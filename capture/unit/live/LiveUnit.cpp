@@ -102,17 +102,16 @@ OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
         unit->busy.store(false, std::memory_order_release);
         return noErr;
     }
-    AudioUnitRenderActionFlags flags = 0;
-    const AudioTimeStamp stamp{unit->sampleTime, 0, kAudioTimeStampSampleTimeValid, 0};
+    unit->callbackFlags = 0;
+    unit->callbackStamp = AudioTimeStamp{unit->sampleTime, 0, kAudioTimeStampSampleTimeValid, 0};
     unit->block = &block;
-    unit->callbackFlags = &flags;
-    unit->callbackStamp = &stamp;
     unit->inCallback = true;
 
     OSStatus result = noErr;
     const AURenderCallbackStruct callback = unit->setup.callback;
     if (callback.inputProc != nullptr) {
-        result = callback.inputProc(callback.inputProcRefCon, &flags, &stamp, kInputElement, block.frames, nullptr);
+        result = callback.inputProc(callback.inputProcRefCon, &unit->callbackFlags, &unit->callbackStamp,
+                                    kInputElement, block.frames, nullptr);
     }
 
     unit->inCallback = false;
@@ -407,7 +406,7 @@ OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFla
     }
     const live_backend::BlockView& block = *unit->block;
     // The callback's own arguments, passed on unchanged.
-    if (ioActionFlags != unit->callbackFlags || inTimeStamp != unit->callbackStamp ||
+    if (ioActionFlags != &unit->callbackFlags || inTimeStamp != &unit->callbackStamp ||
         inOutputBusNumber != kInputElement || inNumberFrames != block.frames) {
         return kAudioUnitErr_InvalidParameter;
     }

@@ -144,8 +144,8 @@ struct OpaqueAudioUnit {
     // callback was given, which its render must pass on unchanged.
     const live_backend::BlockView* block = nullptr;
     bool inCallback = false;
-    const AudioUnitRenderActionFlags* callbackFlags = nullptr;
-    const AudioTimeStamp* callbackStamp = nullptr;
+    AudioUnitRenderActionFlags callbackFlags = 0;
+    AudioTimeStamp callbackStamp{};
     double sampleTime = 0.0;
     // What the renders were asked, for diagnostics: every render call, failed
     // ones included, and the last list rendered into.
