@@ -1,10 +1,11 @@
 // Reading a WAV file and turning it into what the tuner hears.
 //
-// The tuner records one channel of 32-bit floats at 44100 Hz from the sound
-// server. A recording made at another rate or with more channels reaches it
-// converted by the server: channels mixed down to mono (the mean of all
-// channels) and then resampled with the speex resampler at quality 1, the
-// server's default. toTunerInput does the same conversion offline.
+// The tuner records two channels of 32-bit floats at 44100 Hz from the sound
+// server and analyses the first. A recording made at another rate reaches
+// it resampled by the server with the speex resampler at quality 1, the
+// server's default; a one-channel recording is heard as it is, and of more
+// channels the first is heard. toTunerInput does the same conversion
+// offline.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,8 @@ struct WavAudio {
 bool readWav(const std::string& path, WavAudio& out, std::string& error);
 
 enum class Downmix {
-    Mean,          // what the server delivers to a one-channel stream
-    FirstChannel,  // a stream of the source's own channels, of which the tuner takes the first
+    FirstChannel,  // what the tuner hears: the first channel
+    Mean,          // the mean of all channels (what a one-channel stream of the source would get)
 };
 
 // The samples the tuner would receive: mono, 44100 Hz.

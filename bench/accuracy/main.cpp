@@ -1,12 +1,12 @@
 // fretlume_accuracy (current edition) / fretlume_accuracy_classic: how well
 // the tuner names the string and places the needle, on WAV files.
 //
-//   fretlume_accuracy [--truth FILE.csv] [--first-channel] [--no-reference] PATH...
+//   fretlume_accuracy [--truth FILE.csv] [--mean] [--no-reference] PATH...
 //
 // PATH: WAV files, or folders searched for *.wav (with their subfolders).
-// Each file is converted to what the tuner hears (mono, 44100 Hz, as the
-// sound server delivers it; --first-channel takes the first channel instead
-// of the mean of all), played through the program's capture hand-off,
+// Each file is converted to what the tuner hears (its first channel at
+// 44100 Hz, as the sound server delivers it; --mean takes the mean of all
+// channels instead), played through the program's capture hand-off,
 // analysis and display, and every store becomes one CSV row on standard
 // output (see Report.h). What was played comes from the sidecar CSV or the
 // file name (Truth.h). A summary and every refused file go to standard error.
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int usage() {
-    std::fputs("usage: fretlume_accuracy [--truth FILE.csv] [--first-channel] [--no-reference] PATH...\n", stderr);
+    std::fputs("usage: fretlume_accuracy [--truth FILE.csv] [--mean] [--no-reference] PATH...\n", stderr);
     return 2;
 }
 
@@ -46,14 +46,14 @@ bool isWav(const fs::path& p) {
 int main(int argc, char** argv) {
     std::vector<std::string> truthFiles;
     std::vector<fs::path> paths;
-    auto downmix = accuracy::Downmix::Mean;
+    auto downmix = accuracy::Downmix::FirstChannel;
     bool withReference = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--truth" && i + 1 < argc) {
             truthFiles.emplace_back(argv[++i]);
-        } else if (arg == "--first-channel") {
-            downmix = accuracy::Downmix::FirstChannel;
+        } else if (arg == "--mean") {
+            downmix = accuracy::Downmix::Mean;
         } else if (arg == "--no-reference") {
             withReference = false;
         } else if (arg.rfind("--", 0) == 0) {

@@ -2,15 +2,15 @@
 # The accuracy report: how often each edition names the string played and how
 # far its needle is from the truth, beside aubio's YIN-FFT on the same stores.
 #
-#   bench/accuracy/run.sh [--out DIR] [--first-channel] [PATH...]
+#   bench/accuracy/run.sh [--out DIR] [--mean] [PATH...]
 #
 # Without PATH it measures the standard set (bench/accuracy/standard_set.py,
 # rendered once into build/accuracy/standard-set). With PATH (WAV files or
 # folders of them; see Truth.h for how to say what was played) it measures
 # those. Writes accuracy.md, files.md, accuracy.csv and accuracy.png into DIR
 # (default build/accuracy/report, or build/accuracy/report-NAME for a folder
-# NAME) and prints the summary. --first-channel: take the recording's first
-# channel instead of the mean of all.
+# NAME) and prints the summary. Of a recording with more channels the first
+# is heard, as the program hears it; --mean: the mean of all instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 out=""
@@ -19,7 +19,7 @@ paths=()
 while (($#)); do
   case "$1" in
     --out) out=$2; shift 2 ;;
-    --first-channel) tool_args+=(--first-channel); shift ;;
+    --mean) tool_args+=(--mean); shift ;;
     -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) paths+=("$1"); shift ;;
   esac

@@ -6,13 +6,14 @@
 // the block with AudioUnitRender. There is no close: the unit lives until the
 // process ends.
 //
-// Two implementations provide every function declared here, and a program
-// links exactly one of them (see capture/unit/CMakeLists.txt):
+// One front implements every function declared here, over one of two sets
+// of backends, and a program links exactly one (see
+// capture/unit/CMakeLists.txt):
 //   fretlume_audio_unit_live - live input from the desktop's sound server,
 //                              always 32-bit float at 44100 Hz;
 //   fretlume_audio_unit_fake - scripted blocks, signals and failures for
 //                              tests (capture/unit/FakeAudioUnit.h).
-// Both follow the rules in capture/unit/UnitRules.h.
+// The front follows the rules in capture/unit/UnitRules.h.
 //
 // Threads: everything but AudioUnitRender is called on one set-up thread.
 // AudioUnitRender is called only from inside the input callback, on the
@@ -159,9 +160,11 @@ inline constexpr OSStatus kAudioHardwareErr_NoInputDevice = -10005;    // no sou
 inline constexpr OSStatus kAudioHardwareErr_BadDevice = -10006;        // the identifier names no input device
 inline constexpr OSStatus kAudioUnitErr_TooManyFrames = -10007;        // more frames than an entry holds
 inline constexpr OSStatus kAudioUnitErr_StreamBroken = -10008;         // the audio library lost the stream
-// A failure reported by the audio library itself: this base minus the
-// library's own error kind (0 .. 10), so -10100 .. -10110.
+// A failure reported by RtAudio itself: this base minus the library's own
+// error kind (0 .. 10), so -10100 .. -10110.
 inline constexpr OSStatus kAudioUnitErr_LibraryBase = -10100;
+// The native backend's own failures, -10200 and on, are named in
+// capture/unit/pulse/PulseBackend.h.
 
 // ---- Calls -----------------------------------------------------------------
 

@@ -1,332 +1,187 @@
+// The scripted set of backends: one backend whose stream is the script's
+// signal, delivered when a test says so.
 #include "capture/unit/FakeAudioUnit.h"
-#include "capture/unit/PropertyData.h"
-#include "capture/unit/UnitRules.h"
 
-#include <cstring>
-
-struct OpaqueAudioComponent {};
-
-struct OpaqueAudioUnit {
-    fake_audio_unit::Script script;
-    fake_audio_unit::Record record;
-    bool deviceBound = false;
-    bool clientFormatSet = false;
-    uint32_t failingRenders = 0;
-    OSStatus renderFailure = noErr;
-    // The callback in progress, so a render can check what it was given.
-    bool inCallback = false;
-    const AudioUnitRenderActionFlags* callbackFlags = nullptr;
-    const AudioTimeStamp* callbackStamp = nullptr;
-    uint32_t callbackFrames = 0;
-};
+#include <string>
 
 namespace {
 
-using audio_unit::Reading;
-using audio_unit::Setting;
 using fake_audio_unit::Call;
 using fake_audio_unit::Record;
+using fake_audio_unit::Script;
+using live_backend::BlockView;
+using live_backend::StreamShape;
 
-OpaqueAudioComponent component;
-// Static storage: a unit that outlives every test, as the program's does.
-OpaqueAudioUnit unitState;
-bool unitOpen = false;
+class FakeInput final : public live_backend::InputBackend {
+public:
+    explicit FakeInput(OpaqueAudioUnit* unit) : unit_(unit) {}
 
-constexpr uint32_t kInputBus = 1;
-
-bool isOurs(AudioUnit unit) { return unit == &unitState && unitOpen; }
-
-// Records `call`; true when the script makes it fail.
-bool scriptedFailure(Call call, OSStatus* status) {
-    unitState.record.calls.push_back(call);
-    if (unitState.script.failAt == call) {
-        *status = unitState.script.failStatus;
-        return true;
+    OSStatus open(AudioDeviceID device, StreamShape* shape) override;
+    OSStatus start() override {
+        started_ = true;
+        return noErr;
     }
-    return false;
+    OSStatus stop() override {
+        started_ = false;
+        return noErr;
+    }
+    OSStatus reconnect() override { return noErr; }
+    std::string name() const override { return "fake"; }
+    bool canLoseStream() const override { return false; }
+
+    bool canDeliver(uint32_t frames) const {
+        return started() && frames <= script_.bufferFrames && unit_->setup.callback.inputProc != nullptr;
+    }
+    OSStatus deliver(uint32_t frames, uint64_t firstFrame, OSStatus status);
+    // The script this backend was made for is over.
+    void retire() {
+        retired_ = true;
+        samples_ = {};
+    }
+    bool started() const { return started_ && !retired_; }
+
+private:
+    OpaqueAudioUnit* const unit_;
+    Script script_;
+    std::vector<float> samples_;  // channel c at c * frames of the block size
+    bool started_ = false;
+    bool retired_ = false;
+};
+
+struct Fake {
+    Script script;
+    Record record;
+    const OpaqueAudioUnit* unit = nullptr;  // the one the steps were taken on
+    FakeInput* input = nullptr;             // the current unit's backend
+    uint32_t failingRenders = 0;
+    OSStatus renderFailure = noErr;
+};
+
+Fake& fake() {
+    static Fake* const state = new Fake;  // outlives every unit, as they are never freed
+    return *state;
 }
 
-OSStatus unexpected() {
-    ++unitState.record.unexpectedCalls;
-    return kAudioUnitErr_InvalidProperty;
+OSStatus FakeInput::open(AudioDeviceID /*device*/, StreamShape* shape) {
+    script_ = fake().script;
+    samples_.assign(std::size_t{script_.bufferFrames} * script_.deviceChannels, 0.0f);
+    *shape = StreamShape{script_.deviceChannels, script_.bufferFrames, script_.deviceRate};
+    return noErr;
 }
 
-using audio_unit::readValue;
-using audio_unit::writeValue;
+OSStatus FakeInput::deliver(uint32_t frames, uint64_t firstFrame, OSStatus status) {
+    for (uint32_t c = 0; c < script_.deviceChannels; ++c) {
+        float* channel = samples_.data() + std::size_t{c} * script_.bufferFrames;
+        for (uint32_t f = 0; f < frames; ++f) {
+            channel[f] = script_.signal != nullptr ? script_.signal(firstFrame + f, c) : 0.0f;
+        }
+    }
+    BlockView block;
+    block.samples = samples_.data();
+    block.frames = frames;
+    block.channels = script_.deviceChannels;
+    block.channelStride = script_.bufferFrames;
+    block.frameStride = 1;
+    block.status = status;
+    return live_backend::deliverBlock(unit_, block);
+}
 
 }  // namespace
+
+namespace live_backend {
+
+OSStatus beforeStep(Step step, const OpaqueAudioUnit* unit) {
+    Fake& state = fake();
+    if (unit != nullptr) {
+        state.unit = unit;
+    }
+    const Script& script = state.script;
+    switch (step) {
+    case Step::FindUnit:
+        return script.unitExists ? noErr : kAudioUnitErr_InvalidUnit;
+    case Step::Open:
+        state.record.opened = script.openStatus == noErr;
+        return script.openStatus;
+    case Step::Unoffered:
+        ++state.record.unexpectedCalls;
+        return noErr;
+    default:
+        state.record.calls.push_back(step);
+        return script.failAt == step ? script.failStatus : noErr;
+    }
+}
+
+OSStatus findDefaultInputDevice(AudioDeviceID* out) {
+    *out = fake().script.defaultDevice;
+    return noErr;
+}
+
+std::unique_ptr<InputBackend> makeBackend(AudioDeviceID device, OpaqueAudioUnit* unit) {
+    Fake& state = fake();
+    if (device != state.script.defaultDevice) {
+        return nullptr;
+    }
+    auto input = std::make_unique<FakeInput>(unit);
+    if (state.input != nullptr) {
+        state.input->retire();  // the unit drops it for this one
+    }
+    state.input = input.get();
+    return input;
+}
+
+}  // namespace live_backend
 
 namespace fake_audio_unit {
 
 void reset(const Script& script) {
-    unitState.script = script;
-    unitState.record = Record{};
-    unitState.deviceBound = false;
-    unitState.clientFormatSet = false;
-    unitState.failingRenders = 0;
-    unitState.renderFailure = noErr;
-    unitState.inCallback = false;
-    unitOpen = false;
+    Fake& state = fake();
+    if (state.input != nullptr) {
+        state.input->retire();
+    }
+    state.script = script;
+    state.record = Record{};
+    state.unit = nullptr;
+    state.input = nullptr;
+    state.failingRenders = 0;
+    state.renderFailure = noErr;
 }
 
-const Record& record() { return unitState.record; }
+const Record& record() {
+    Fake& state = fake();
+    Record& record = state.record;
+    if (state.unit != nullptr) {
+        const OpaqueAudioUnit& unit = *state.unit;
+        record.inputEnabled = unit.setup.inputEnabled;
+        record.outputDisabled = unit.setup.outputDisabled;
+        record.currentDevice = unit.device;
+        record.clientFormat = unit.setup.clientFormat;
+        record.callback = unit.setup.callback;
+        record.initialized = unit.setup.initialized;
+        record.renders = unit.renders;
+        record.lastRenderList = unit.lastRenderList;
+    }
+    record.started = state.input != nullptr && state.input->started();
+    return record;
+}
 
 void failRenders(uint32_t count, OSStatus status) {
-    unitState.failingRenders = count;
-    unitState.renderFailure = status;
+    fake().failingRenders = count;
+    fake().renderFailure = status;
 }
 
 OSStatus deliverBlock(uint32_t frames) {
-    Record& rec = unitState.record;
-    if (!rec.started || frames > unitState.script.bufferFrames || rec.callback.inputProc == nullptr) {
+    Fake& state = fake();
+    if (state.input == nullptr || !state.input->canDeliver(frames)) {
         return kAudioUnitErr_NotReady;
     }
-    AudioUnitRenderActionFlags flags = 0;
-    const AudioTimeStamp stamp{static_cast<double>(rec.framesDelivered), 0, kAudioTimeStampSampleTimeValid, 0};
-    unitState.inCallback = true;
-    unitState.callbackFlags = &flags;
-    unitState.callbackStamp = &stamp;
-    unitState.callbackFrames = frames;
-    const OSStatus status = rec.callback.inputProc(rec.callback.inputProcRefCon, &flags, &stamp, kInputBus, frames,
-                                                   nullptr);
-    unitState.inCallback = false;
-    rec.framesDelivered += frames;
-    return status;
+    OSStatus status = noErr;
+    if (state.failingRenders > 0) {
+        --state.failingRenders;
+        status = state.renderFailure;
+    }
+    const OSStatus result = state.input->deliver(frames, state.record.framesDelivered, status);
+    state.record.framesDelivered += frames;
+    return result;
 }
 
 }  // namespace fake_audio_unit
-
-Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
-    if (!unitState.script.unitExists || aComponent != nullptr) {
-        return nullptr;
-    }
-    return audio_unit::describesInputUnit(looking) ? &component : nullptr;
-}
-
-OSStatus OpenAComponent(Component aComponent, AudioUnit* instance) {
-    if (instance == nullptr) {
-        return kAudioUnitErr_InvalidParameter;
-    }
-    *instance = nullptr;
-    if (aComponent != &component) {
-        return kAudioUnitErr_InvalidParameter;
-    }
-    if (unitState.script.openStatus != noErr) {
-        return unitState.script.openStatus;
-    }
-    unitOpen = true;
-    unitState.record.opened = true;
-    *instance = &unitState;
-    return noErr;
-}
-
-OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* ioPropertyDataSize,
-                                  void* outPropertyData) {
-    if (property != kAudioHardwarePropertyDefaultInputDevice) {
-        return unexpected();
-    }
-    OSStatus status = noErr;
-    if (scriptedFailure(Call::DefaultDevice, &status)) {
-        return status;
-    }
-    return writeValue(unitState.script.defaultDevice, outPropertyData, ioPropertyDataSize);
-}
-
-OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, AudioUnitScope scope,
-                              AudioUnitElement element, const void* inData, uint32_t inDataSize) {
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    Record& rec = unitState.record;
-    if (rec.initialized) {
-        return kAudioUnitErr_NotReady;  // set-up is over
-    }
-    OSStatus status = noErr;
-    switch (audio_unit::settingAt(property, scope, element)) {
-    case Setting::EnableInput: {
-        if (scriptedFailure(Call::EnableInput, &status)) {
-            return status;
-        }
-        bool on = false;
-        status = audio_unit::readEnableInput(inData, inDataSize, &on);
-        if (status == noErr) {
-            rec.inputEnabled = on ? 1 : 0;
-        }
-        return status;
-    }
-    case Setting::DisableOutput:
-        if (scriptedFailure(Call::DisableOutput, &status)) {
-            return status;
-        }
-        status = audio_unit::readDisableOutput(inData, inDataSize);
-        if (status == noErr) {
-            rec.outputEnabled = 0;
-        }
-        return status;
-    case Setting::CurrentDevice: {
-        if (scriptedFailure(Call::CurrentDevice, &status)) {
-            return status;
-        }
-        AudioDeviceID device = 0;
-        if (!readValue(inData, inDataSize, &device)) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        if (device != unitState.script.defaultDevice) {
-            return kAudioHardwareErr_BadDevice;
-        }
-        rec.currentDevice = device;
-        unitState.deviceBound = true;
-        return noErr;
-    }
-    case Setting::ClientFormat: {
-        if (scriptedFailure(Call::SetFormat, &status)) {
-            return status;
-        }
-        AudioStreamBasicDescription format{};
-        if (!readValue(inData, inDataSize, &format)) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        if (!unitState.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        status = audio_unit::checkClientFormat(format, unitState.script.deviceRate);
-        if (status != noErr) {
-            return status;
-        }
-        rec.clientFormat = format;
-        unitState.clientFormatSet = true;
-        return noErr;
-    }
-    case Setting::InputCallback: {
-        if (scriptedFailure(Call::SetCallback, &status)) {
-            return status;
-        }
-        AURenderCallbackStruct callback{};
-        if (!readValue(inData, inDataSize, &callback)) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        rec.callback = callback;
-        return noErr;
-    }
-    case Setting::None:
-        break;
-    }
-    return unexpected();
-}
-
-OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, AudioUnitScope scope,
-                              AudioUnitElement element, void* outData, uint32_t* ioDataSize) {
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    OSStatus status = noErr;
-    const Reading reading = audio_unit::readingAt(property, scope, element);
-    switch (reading) {
-    case Reading::DeviceFormat:
-    case Reading::ClientFormat:
-        if (scriptedFailure(Call::GetFormat, &status)) {
-            return status;
-        }
-        if (!unitState.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        return writeValue(audio_unit::streamLayout(unitState.script.deviceRate,
-                                                   reading == Reading::DeviceFormat ? unitState.script.deviceChannels
-                                                                                    : 1),
-                          outData, ioDataSize);
-    case Reading::BufferFrames:
-        if (scriptedFailure(Call::BufferFrames, &status)) {
-            return status;
-        }
-        if (!unitState.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        return writeValue(unitState.script.bufferFrames, outData, ioDataSize);
-    case Reading::CurrentDevice:
-        return writeValue(unitState.record.currentDevice, outData, ioDataSize);
-    case Reading::None:
-        break;
-    }
-    return unexpected();
-}
-
-OSStatus AudioUnitInitialize(AudioUnit unit) {
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    OSStatus status = noErr;
-    if (scriptedFailure(Call::Initialize, &status)) {
-        return status;
-    }
-    Record& rec = unitState.record;
-    audio_unit::SetupState setup;
-    setup.inputEnabled = rec.inputEnabled == 1;
-    setup.deviceBound = unitState.deviceBound;
-    setup.clientFormatSet = unitState.clientFormatSet;
-    setup.callback = rec.callback;
-    status = audio_unit::checkReadyToInitialize(setup);
-    if (status != noErr) {
-        return status;
-    }
-    rec.initialized = true;
-    return noErr;
-}
-
-OSStatus AudioOutputUnitStart(AudioUnit unit) {
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    OSStatus status = noErr;
-    if (scriptedFailure(Call::Start, &status)) {
-        return status;
-    }
-    if (!unitState.record.initialized) {
-        return kAudioUnitErr_NotReady;
-    }
-    unitState.record.started = true;
-    return noErr;
-}
-
-OSStatus AudioOutputUnitStop(AudioUnit unit) {
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    unitState.record.started = false;
-    return noErr;
-}
-
-OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
-                         uint32_t inOutputBusNumber, uint32_t inNumberFrames, AudioBufferList* ioData) {
-    Record& rec = unitState.record;
-    ++rec.renders;
-    if (!isOurs(unit)) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    if (!unitState.inCallback) {
-        return kAudioUnitErr_NotReady;
-    }
-    if (ioActionFlags != unitState.callbackFlags || inTimeStamp != unitState.callbackStamp ||
-        inOutputBusNumber != kInputBus || inNumberFrames != unitState.callbackFrames) {
-        ++rec.renderArgumentMismatches;
-    }
-    if (ioData != nullptr && ioData->mNumberBuffers <= kAudioBufferListCapacity) {
-        rec.lastRenderList = ioData;
-    }
-    const OSStatus listStatus = audio_unit::checkRenderList(ioData, inNumberFrames);
-    if (listStatus != noErr) {
-        return listStatus;
-    }
-    if (unitState.failingRenders > 0) {
-        --unitState.failingRenders;
-        return unitState.renderFailure;
-    }
-    const fake_audio_unit::Signal signal = unitState.script.signal;
-    for (uint32_t i = 0; i < ioData->mNumberBuffers; ++i) {
-        auto* samples = static_cast<float*>(ioData->mBuffers[i].mData);
-        const bool hasChannel = i < unitState.script.deviceChannels && signal != nullptr;
-        for (uint32_t j = 0; j < inNumberFrames; ++j) {
-            samples[j] = hasChannel ? signal(rec.framesDelivered + j, i) : 0.0f;
-        }
-    }
-    return noErr;
-}

@@ -1,16 +1,14 @@
-// A scripted stand-in for the audio unit layer, for tests.
+// A scripted stand-in for the sound server, for tests: a set of backends
+// behind the same front as the live one (capture/unit/live/LiveUnit.h), so
+// every call a test makes is checked by the same code as in the program.
 //
-// It offers the same calls as the RtAudio unit (capture/unit/AudioUnit.h), on
-// one unit per process, with no thread of its own: a test plays the audio
-// thread by calling deliverBlock, which runs the registered input callback
-// once, synchronously. The script chooses whether a unit exists, the device
-// the unit reports (rate, channels, block size), the signal it renders, and a
-// failure at any one set-up call or at any number of renders.
-//
-// It is as strict as the real unit about property, scope, element and data
-// size, so a set-up that passes here passes there; a call it does not offer
-// is counted in Record::unexpectedCalls and fails with
-// kAudioUnitErr_InvalidProperty.
+// It has no thread of its own: a test plays the audio thread by calling
+// deliverBlock, which hands one block to the front, which runs the
+// registered input callback once, synchronously. The script chooses whether
+// a unit exists, the device it reports (rate, channels, block size), the
+// signal it renders, and a failure at any one call or at any number of
+// renders. A call the layer does not offer is counted in
+// Record::unexpectedCalls and fails with kAudioUnitErr_InvalidProperty.
 //
 // Threads: reset, record and failRenders on the test's thread while no
 // deliverBlock runs; deliverBlock from one thread at a time. deliverBlock
@@ -22,22 +20,12 @@
 #include <vector>
 
 #include "capture/unit/AudioUnit.h"
+#include "capture/unit/live/LiveUnit.h"
 
 namespace fake_audio_unit {
 
-// The set-up calls, named after what each one does.
-enum class Call {
-    EnableInput,    // EnableIO on the input scope, element 1
-    DisableOutput,  // EnableIO on the output scope, element 0
-    DefaultDevice,  // the hardware's default input device
-    CurrentDevice,  // the unit bound to a device
-    GetFormat,      // the device side's stream format read
-    SetFormat,      // the client side's stream format set
-    SetCallback,    // the input callback registered
-    BufferFrames,   // frames per block read
-    Initialize,
-    Start,
-};
+// The calls, named after what each one does (LiveUnit.h).
+using Call = live_backend::Step;
 
 // Sample `frame` (counted from the first delivered frame) of `channel`.
 using Signal = float (*)(uint64_t frame, uint32_t channel);
@@ -54,13 +42,15 @@ struct Script {
     Signal signal = nullptr;              // null: silence
 };
 
-// What the code under test did to the unit.
+// What the code under test did to the unit since the last reset.
 struct Record {
-    std::vector<Call> calls;  // recognised set-up calls in order, failed ones included
+    // Set-up calls in order, failed ones included (finding and opening the
+    // unit and calls not offered are not listed).
+    std::vector<Call> calls;
     uint32_t unexpectedCalls = 0;
     bool opened = false;
-    uint32_t inputEnabled = 0xFFFFFFFF;   // last value set, all ones while never set
-    uint32_t outputEnabled = 0xFFFFFFFF;
+    bool inputEnabled = false;
+    bool outputDisabled = false;
     AudioDeviceID currentDevice = 0;
     AudioStreamBasicDescription clientFormat{};
     AURenderCallbackStruct callback{};
@@ -69,20 +59,20 @@ struct Record {
     uint64_t renders = 0;                 // AudioUnitRender calls, failed ones included
     uint64_t framesDelivered = 0;
     const AudioBufferList* lastRenderList = nullptr;
-    // Renders whose flags, time stamp, bus or frame count were not the
-    // callback's own, passed on unchanged.
-    uint32_t renderArgumentMismatches = 0;
 };
 
-// A fresh unit: not opened, nothing recorded, no render failures pending.
+// A fresh script: no unit opened, nothing recorded, no render failures
+// pending. Units opened before stay (units are never freed) but are no
+// longer delivered to.
 void reset(const Script& script = {});
 
 const Record& record();
 
-// Plays the audio thread: one input callback with a block of `frames` frames,
-// running the registered callback on the calling thread. Returns the
-// callback's result, or kAudioUnitErr_NotReady (without calling back) when
-// the unit is not started or `frames` exceeds the block size.
+// Plays the audio thread: one block of `frames` frames of the script's
+// signal to the front, which runs the registered callback on the calling
+// thread. Returns the callback's result, or kAudioUnitErr_NotReady (without
+// calling back) when the unit is not started or `frames` exceeds the block
+// size.
 OSStatus deliverBlock(uint32_t frames);
 
 // The next `count` renders fail with `status` and fill nothing.

@@ -5,7 +5,7 @@
 
 #include "capture/unit/AudioUnit.h"
 
-namespace live_audio_unit {
+namespace live_unit {
 
 // The backend the unit records through: "pulse" for the sound server's own
 // protocol, "rtaudio/<api>" ("rtaudio/jack", "rtaudio/alsa", ...) for the
@@ -13,4 +13,4 @@ namespace live_audio_unit {
 // thread only.
 std::string backendName(AudioUnit unit);
 
-}  // namespace live_audio_unit
+}  // namespace live_unit

@@ -61,8 +61,10 @@ OSStatus checkRenderList(const AudioBufferList* list, uint32_t frames);
 // What set-up has done so far.
 struct SetupState {
     bool inputEnabled = false;
+    bool outputDisabled = false;
     bool deviceBound = false;
     bool clientFormatSet = false;
+    AudioStreamBasicDescription clientFormat{};  // as set, once clientFormatSet
     AURenderCallbackStruct callback{};
     bool initialized = false;
 };

@@ -30,6 +30,9 @@
 #       Plays what `sox -n ... - SOX_EFFECTS...` makes into the sink, in place
 #       of what was playing: `pulse_env_feed synth 600 sine 441 gain -6`, or
 #       `pulse_env_feed synth 3 pluck E2`. Returns once the server plays it.
+#       With PULSE_ENV_FEED_CHANNELS=2 the sound has two channels, one for
+#       each of a stereo sink's: `synth 600 sine 84.79 sine 110` plays
+#       84.79 Hz on the first and 110 Hz on the second.
 #   pulse_env_quiet
 #       Stops the tone; the keep-alive goes on.
 #   pulse_env_kill_daemon
@@ -363,10 +366,13 @@ pulse_env_feed() {
   local name=fretlume-tone-$_pulse_env_tone_serial
   local fifo=$PULSE_ENV_DIR/$name
   mkfifo "$fifo"
-  sox -q -n -t raw -e floating-point -b 32 -c 1 -r "$PULSE_ENV_RATE" - "$@" >"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
+  local channels=${PULSE_ENV_FEED_CHANNELS:-1}
+  sox -q -n -t raw -e floating-point -b 32 -c "$channels" -r "$PULSE_ENV_RATE" - "$@" >"$fifo" \
+    2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_tone_pids+=($!)
   pacat --playback --device="${PULSE_ENV_FEED_SINK:-$PULSE_ENV_SINK}" --latency-msec="$PULSE_ENV_FEED_LATENCY_MS" \
-    --format=float32le --rate="$PULSE_ENV_RATE" --channels=1 --client-name="$name" <"$fifo" 2>>"$PULSE_ENV_DIR/feeder.log" &
+    --format=float32le --rate="$PULSE_ENV_RATE" --channels="$channels" --client-name="$name" <"$fifo" \
+    2>>"$PULSE_ENV_DIR/feeder.log" &
   _pulse_env_tone_pids+=($!)
   _pulse_env_wait_for _pulse_env_playing "$name" || {
     echo "pulse_env_feed: the tone did not connect" >&2

@@ -75,8 +75,8 @@ TEST_F(AudioInputTest, InitAudioSetsUpAndStartsTheUnitSilently) {
                                                    Call::SetCallback, Call::BufferFrames, Call::Initialize,
                                                    Call::Start));
     EXPECT_EQ(record.unexpectedCalls, 0u);
-    EXPECT_EQ(record.inputEnabled, 1u);
-    EXPECT_EQ(record.outputEnabled, 0u);
+    EXPECT_TRUE(record.inputEnabled);
+    EXPECT_TRUE(record.outputDisabled);
     EXPECT_EQ(record.currentDevice, script.defaultDevice);
     // The device's rate and nothing else.
     AudioStreamBasicDescription rateOnly{};
@@ -220,7 +220,6 @@ TEST_P(AudioInputFillTest, AppendsTheFirstChannelUntilFullThenHandsOff) {
 
     const fake_audio_unit::Record& record = fake_audio_unit::record();
     EXPECT_EQ(record.renders, static_cast<uint64_t>(filling.blocksThatFit) + 1);
-    EXPECT_EQ(record.renderArgumentMismatches, 0u);
     EXPECT_EQ(record.lastRenderList, &input.bufferList);
 }
 

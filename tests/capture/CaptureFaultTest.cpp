@@ -257,7 +257,6 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
             ASSERT_FALSE(input.WriteStatus());
             ASSERT_EQ(input.NumberofSamples(), 0);
         }
-        ASSERT_EQ(fake_audio_unit::record().renderArgumentMismatches, 0u);
     }
 }
 

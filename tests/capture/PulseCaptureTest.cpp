@@ -1,11 +1,13 @@
 // Live capture through the live unit (its native backend) from a real sound server.
 //
-// Run by pulse_capture.sh, which starts a private PulseAudio daemon whose
-// default source plays a steady tone and tells this program what to expect:
+// Run by pulse_capture.sh, which starts a private sound server (PulseAudio
+// or PipeWire) whose default source plays a steady tone and tells this
+// program what to expect:
 //   FRETLUME_TEST_TONE_HZ          the tone's frequency
 //   FRETLUME_TEST_SOURCE_CHANNELS  the source's channel count (1 or 2)
-// Whatever rate the source runs at, the store must hold the tone sampled at
-// 44100 Hz.
+// Whatever rate and channels the source has, the first store must hold the
+// tone sampled at 44100 Hz from its first sample on, and the stream must
+// have two channels, a one-channel source on both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,21 +100,24 @@ TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
     const std::string printed = GetCapturedStdout();
     ASSERT_EQ(result, 0) << printed;
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(live_audio_unit::backendName(input->audioUnit), "pulse");
+    EXPECT_EQ(live_unit::backendName(input->audioUnit), "pulse");
     const auto frames = static_cast<int32_t>(input->bufferList.mBuffers[0].mDataByteSize / sizeof(float));
     ASSERT_GT(frames, 0);
 
-    // The first store starts before the tone reaches the recorder (the
-    // library's first block is silent); hand it back unexamined.
+    // The first store holds the tone from its first sample: a server that
+    // hands a new recorder silence before it links the stream (PipeWire: one
+    // graph cycle, 2048 frames at 44.1 kHz) must not put it in the store,
+    // where it can turn the first reading into a wrong one.
     ASSERT_TRUE(waitForStore(*input)) << "no store within " << kStoreWait.count() << " s";
-    input->ReInit();
-    input->SetWriteOkay();
-    ASSERT_TRUE(waitForStore(*input)) << "no second store within " << kStoreWait.count() << " s";
-
     const int32_t count = input->NumberofSamples();
     const float* store = input->AudioBuffer();
     EXPECT_GT(count, capture::kStoreSamples - frames);
     EXPECT_NEAR(zeroCrossingFrequency(store, count, kAssumedRate), toneHz, kFrequencyToleranceHz);
+    // Two periods of the tone: none of it silence.
+    const auto period = static_cast<int32_t>(kAssumedRate / toneHz);
+    for (int32_t at = 0; at + 2 * period <= 2048; at += period) {
+        EXPECT_GT(peakOf(store + at, 2 * period), kPeakLow) << "silence at sample " << at << " of the first store";
+    }
     const float peak = peakOf(store, count);
     EXPECT_GT(peak, kPeakLow);
     EXPECT_LT(peak, kPeakHigh);
@@ -121,19 +126,22 @@ TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
     ASSERT_EQ(AudioOutputUnitStop(input->audioUnit), noErr);
     const auto* first = static_cast<const float*>(input->bufferList.mBuffers[0].mData);
     const auto* second = static_cast<const float*>(input->bufferList.mBuffers[1].mData);
-    if (channels == 2) {
-        // The server plays the mono tone on both channels.
-        EXPECT_GT(peakOf(second, frames), kPeakLow);
-        float largestDifference = 0.0f;
-        for (int32_t i = 0; i < frames; ++i) {
-            largestDifference = std::max(largestDifference, std::fabs(first[i] - second[i]));
-        }
-        EXPECT_LT(largestDifference, 1e-6f);
-    } else {
-        // A one-channel source has no second channel: its entry is silence.
-        EXPECT_GT(peakOf(first, frames), kPeakLow);
-        EXPECT_EQ(peakOf(second, frames), 0.0f);
+    // The stream has two channels whatever the source has: the feeder plays
+    // the mono tone on both of a stereo sink, and the server gives a
+    // one-channel source on both.
+    uint32_t formatSize = sizeof(AudioStreamBasicDescription);
+    AudioStreamBasicDescription device{};
+    ASSERT_EQ(AudioUnitGetProperty(input->audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1,
+                                   &device, &formatSize),
+              noErr);
+    EXPECT_EQ(device.mChannelsPerFrame, 2u);
+    EXPECT_GT(peakOf(first, frames), kPeakLow);
+    EXPECT_GT(peakOf(second, frames), kPeakLow);
+    float largestDifference = 0.0f;
+    for (int32_t i = 0; i < frames; ++i) {
+        largestDifference = std::max(largestDifference, std::fabs(first[i] - second[i]));
     }
+    EXPECT_LT(largestDifference, 1e-6f);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the live capture test against a private sound server whose default
 # source plays a 441 Hz tone.
-#   pulse_capture.sh PROGRAM SINK_RATE SOURCE_CHANNELS
+#   pulse_capture.sh PROGRAM SERVER SINK_RATE SOURCE_CHANNELS
+#   (SERVER: pulseaudio or pipewire)
 set -euo pipefail
 program=$1
-rate=$2
-channels=$3
+server=$2
+rate=$3
+channels=$4
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/e2e/pulse-env.sh
 source "$here/../../scripts/e2e/pulse-env.sh"
@@ -19,6 +21,6 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/pulse.tsa
 
 # 441 Hz is exactly 100 samples per period at 44100 Hz.
 tone_hz=441
-pulse_env_start --rate "$rate" --channels "$channels"
+pulse_env_start --server "$server" --rate "$rate" --channels "$channels"
 pulse_env_feed synth 3600 sine "$tone_hz" gain -6
 FRETLUME_TEST_TONE_HZ=$tone_hz FRETLUME_TEST_SOURCE_CHANNELS=$channels "$program"

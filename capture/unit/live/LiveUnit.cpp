@@ -1,8 +1,6 @@
-// The unit calls of the live unit: every check by the rules of
-// capture/unit/UnitRules.h, the stream itself in a backend.
-//
-// Backends: the native one (pulse/) whenever a server of the sound server's
-// own protocol answers, else RtAudio (rtaudio/). The device id says which.
+// The unit calls, the front of every set of backends: every check by the
+// rules of capture/unit/UnitRules.h, the stream itself in a backend of the
+// set the program links (LiveUnit.h).
 //
 // Mapping onto a backend:
 //   default input device   -> the backend's device choice
@@ -17,17 +15,15 @@
 
 #include <cstring>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "capture/unit/AudioUnit.h"
 #include "capture/unit/LiveAudioUnit.h"
 #include "capture/unit/PropertyData.h"
 #include "capture/unit/UnitRules.h"
-#include "capture/unit/pulse/PulseBackend.h"
-#include "capture/unit/rtaudio/RtAudioBackend.h"
 
 struct OpaqueAudioComponent {};
 
@@ -37,14 +33,46 @@ using audio_unit::Reading;
 using audio_unit::readValue;
 using audio_unit::Setting;
 using audio_unit::writeValue;
+using live_backend::beforeStep;
+using live_backend::Step;
 
 OpaqueAudioComponent halComponent;
+
+// The element the input callback and its renders are on.
+constexpr uint32_t kInputElement = 1;
+
+Step stepOf(Setting setting) {
+    switch (setting) {
+    case Setting::EnableInput:
+        return Step::EnableInput;
+    case Setting::DisableOutput:
+        return Step::DisableOutput;
+    case Setting::CurrentDevice:
+        return Step::CurrentDevice;
+    case Setting::ClientFormat:
+        return Step::SetFormat;
+    case Setting::InputCallback:
+        return Step::SetCallback;
+    case Setting::None:
+        break;
+    }
+    return Step::Unoffered;
+}
+
+// Every unit opened, kept until the process ends (units are never freed, and
+// a supervisor may hold one): reachable, so a leak check does not count them.
+std::vector<std::unique_ptr<OpaqueAudioUnit>>* const openedUnits = new std::vector<std::unique_ptr<OpaqueAudioUnit>>;
+
+OSStatus unoffered(const OpaqueAudioUnit* unit) {
+    beforeStep(Step::Unoffered, unit);
+    return kAudioUnitErr_InvalidProperty;
+}
 
 // Opens (does not start) the unit's stream on `id`, on the backend the
 // device belongs to.
 OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
-    const bool native = id == pulse_backend::kDefaultSource;
-    if (!native && !rtaudio_backend::isDevice(id)) {
+    auto backend = live_backend::makeBackend(id, unit);
+    if (!backend) {
         return kAudioHardwareErr_BadDevice;
     }
     unit->backend.reset();
@@ -52,11 +80,7 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
     unit->setup.deviceBound = false;
     unit->setup.clientFormatSet = false;
 
-    auto backend = native ? pulse_backend::makeBackend(unit) : rtaudio_backend::makeBackend(unit);
-    if (!backend) {
-        return kAudioUnitErr_InvalidUnit;
-    }
-    live_unit::StreamShape shape;
+    live_backend::StreamShape shape;
     const OSStatus status = backend->open(id, &shape);
     if (status != noErr) {
         return status;
@@ -70,7 +94,7 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
 
 }  // namespace
 
-namespace live_unit {
+namespace live_backend {
 
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     unit->busy.store(true, std::memory_order_seq_cst);
@@ -78,37 +102,85 @@ OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
         unit->busy.store(false, std::memory_order_release);
         return noErr;
     }
+    unit->callbackFlags = 0;
+    unit->callbackStamp = AudioTimeStamp{unit->sampleTime, 0, kAudioTimeStampSampleTimeValid, 0};
     unit->block = &block;
     unit->inCallback = true;
 
-    AudioUnitRenderActionFlags flags = 0;
-    const AudioTimeStamp stamp{unit->sampleTime, 0, kAudioTimeStampSampleTimeValid, 0};
+    OSStatus result = noErr;
     const AURenderCallbackStruct callback = unit->setup.callback;
     if (callback.inputProc != nullptr) {
-        callback.inputProc(callback.inputProcRefCon, &flags, &stamp, 1, block.frames, nullptr);
+        result = callback.inputProc(callback.inputProcRefCon, &unit->callbackFlags, &unit->callbackStamp,
+                                    kInputElement, block.frames, nullptr);
     }
 
     unit->inCallback = false;
     unit->block = nullptr;
     unit->sampleTime += block.frames;
     unit->busy.store(false, std::memory_order_release);
-    return block.status;
+    return result;
 }
 
-bool startSupervisorThread(std::function<void()> supervise) noexcept {
-    try {
-        std::thread supervisor(std::move(supervise));
-        pthread_setname_np(supervisor.native_handle(), "fl-audio-watch");
-        supervisor.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
+OSStatus Supervisor::start(InputBackend* backend) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    if (running_) {
+        return noErr;
+    }
+    backend_ = backend;
+    // A stream lost while stopped is the thread's to bring back.
+    const bool needsWatch = backend_->canLoseStream();
+    if (lost_.load(std::memory_order_acquire) == 0) {
+        const OSStatus status = backend_->start();
+        if (status != noErr) {
+            return status;
+        }
+    }
+    running_ = true;
+    if (needsWatch && !watching_) {
+        try {
+            std::thread watcher([this] { watch(); });
+            pthread_setname_np(watcher.native_handle(), "fl-audio-watch");
+            watcher.detach();
+            watching_ = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: records, but cannot come back after a loss.
+        }
+    }
+    return noErr;
+}
+
+OSStatus Supervisor::stop() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    running_ = false;
+    return backend_ != nullptr ? backend_->stop() : noErr;
+}
+
+void Supervisor::streamLost() noexcept {
+    lost_.store(1, std::memory_order_release);
+    lost_.notify_one();
+}
+
+// Never ends; the unit lives until the process ends.
+void Supervisor::watch() {
+    for (;;) {
+        lost_.wait(0, std::memory_order_acquire);
+        std::this_thread::sleep_for(kRetryInterval);
+        const std::lock_guard<std::mutex> lock(lock_);
+        if (!running_ || lost_.load(std::memory_order_acquire) == 0) {
+            continue;
+        }
+        // Lowered before the try: a new stream that fails at once raises it
+        // again, and that must not be lost.
+        lost_.store(0, std::memory_order_release);
+        if (backend_->reconnect() != noErr) {
+            lost_.store(1, std::memory_order_release);
+        }
     }
 }
 
-}  // namespace live_unit
+}  // namespace live_backend
 
-namespace live_audio_unit {
+namespace live_unit {
 
 std::string backendName(AudioUnit unit) {
     if (unit == nullptr || !unit->backend) {
@@ -117,10 +189,10 @@ std::string backendName(AudioUnit unit) {
     return unit->backend->name();
 }
 
-}  // namespace live_audio_unit
+}  // namespace live_unit
 
 Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
-    if (aComponent != nullptr) {
+    if (aComponent != nullptr || beforeStep(Step::FindUnit, nullptr) != noErr) {
         return nullptr;
     }
     return audio_unit::describesInputUnit(looking) ? &halComponent : nullptr;
@@ -134,23 +206,33 @@ OSStatus OpenAComponent(Component component, AudioUnit* instance) {
     if (component != &halComponent) {
         return kAudioUnitErr_InvalidParameter;
     }
-    *instance = new (std::nothrow) OpaqueAudioUnit;
-    return *instance != nullptr ? noErr : kAudioUnitErr_InvalidUnit;
+    const OSStatus status = beforeStep(Step::Open, nullptr);
+    if (status != noErr) {
+        return status;
+    }
+    try {
+        openedUnits->push_back(std::make_unique<OpaqueAudioUnit>());
+    } catch (const std::bad_alloc&) {
+        return kAudioUnitErr_InvalidUnit;
+    }
+    *instance = openedUnits->back().get();
+    return noErr;
 }
 
 OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* ioPropertyDataSize,
                                   void* outPropertyData) {
     if (property != kAudioHardwarePropertyDefaultInputDevice) {
-        return kAudioUnitErr_InvalidProperty;
+        return unoffered(nullptr);
+    }
+    OSStatus status = beforeStep(Step::DefaultDevice, nullptr);
+    if (status != noErr) {
+        return status;
     }
     if (ioPropertyDataSize == nullptr || outPropertyData == nullptr || *ioPropertyDataSize < sizeof(AudioDeviceID)) {
         return kAudioUnitErr_InvalidParameter;
     }
-    // The sound server's own protocol first; RtAudio only where no such
-    // server answers (JACK, bare ALSA).
     AudioDeviceID device = 0;
-    const std::optional<OSStatus> native = pulse_backend::findDefaultSource(&device);
-    const OSStatus status = native ? *native : rtaudio_backend::findDefaultInputDevice(&device);
+    status = live_backend::findDefaultInputDevice(&device);
     if (status != noErr) {
         return status;
     }
@@ -165,11 +247,19 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
     if (unit->setup.initialized) {
         return kAudioUnitErr_NotReady;  // set-up is over
     }
-    switch (audio_unit::settingAt(property, scope, element)) {
+    const Setting setting = audio_unit::settingAt(property, scope, element);
+    const OSStatus allowed = beforeStep(stepOf(setting), unit);
+    if (allowed != noErr || setting == Setting::None) {
+        return setting == Setting::None ? kAudioUnitErr_InvalidProperty : allowed;
+    }
+    switch (setting) {
     case Setting::EnableInput:
         return audio_unit::readEnableInput(inData, inDataSize, &unit->setup.inputEnabled);
-    case Setting::DisableOutput:
-        return audio_unit::readDisableOutput(inData, inDataSize);
+    case Setting::DisableOutput: {
+        const OSStatus status = audio_unit::readDisableOutput(inData, inDataSize);
+        unit->setup.outputDisabled = unit->setup.outputDisabled || status == noErr;
+        return status;
+    }
     case Setting::CurrentDevice: {
         AudioDeviceID device = 0;
         if (!readValue(inData, inDataSize, &device)) {
@@ -189,6 +279,7 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         if (status != noErr) {
             return status;
         }
+        unit->setup.clientFormat = format;
         unit->setup.clientFormatSet = true;
         return noErr;
     }
@@ -212,6 +303,16 @@ OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         return kAudioUnitErr_InvalidUnit;
     }
     const Reading reading = audio_unit::readingAt(property, scope, element);
+    if (reading == Reading::None) {
+        return unoffered(unit);
+    }
+    if (reading != Reading::CurrentDevice) {
+        const OSStatus allowed =
+            beforeStep(reading == Reading::BufferFrames ? Step::BufferFrames : Step::GetFormat, unit);
+        if (allowed != noErr) {
+            return allowed;
+        }
+    }
     switch (reading) {
     case Reading::DeviceFormat:
     case Reading::ClientFormat:
@@ -240,7 +341,11 @@ OSStatus AudioUnitInitialize(AudioUnit unit) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
     }
-    const OSStatus status = audio_unit::checkReadyToInitialize(unit->setup);
+    OSStatus status = beforeStep(Step::Initialize, unit);
+    if (status != noErr) {
+        return status;
+    }
+    status = audio_unit::checkReadyToInitialize(unit->setup);
     if (status != noErr) {
         return status;
     }
@@ -252,6 +357,10 @@ OSStatus AudioOutputUnitStart(AudioUnit unit) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
     }
+    const OSStatus allowed = beforeStep(Step::Start, unit);
+    if (allowed != noErr) {
+        return allowed;
+    }
     if (!unit->setup.initialized) {
         return kAudioUnitErr_NotReady;
     }
@@ -259,7 +368,7 @@ OSStatus AudioOutputUnitStart(AudioUnit unit) {
         return noErr;
     }
     unit->stopRequested.store(false, std::memory_order_seq_cst);
-    const OSStatus status = unit->backend->start();
+    const OSStatus status = unit->supervisor.start(unit->backend.get());
     if (status != noErr) {
         return status;
     }
@@ -279,20 +388,26 @@ OSStatus AudioOutputUnitStop(AudioUnit unit) {
         std::this_thread::yield();
     }
     unit->running = false;
-    return unit->backend->stop();
+    return unit->supervisor.stop();
 }
 
-OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* /*ioActionFlags*/,
-                         const AudioTimeStamp* /*inTimeStamp*/, uint32_t /*inOutputBusNumber*/,
-                         uint32_t inNumberFrames, AudioBufferList* ioData) {
+OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags,
+                         const AudioTimeStamp* inTimeStamp, uint32_t inOutputBusNumber, uint32_t inNumberFrames,
+                         AudioBufferList* ioData) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
+    }
+    ++unit->renders;
+    if (ioData != nullptr && ioData->mNumberBuffers <= kAudioBufferListCapacity) {
+        unit->lastRenderList = ioData;
     }
     if (!unit->inCallback) {
         return kAudioUnitErr_NotReady;
     }
-    const live_unit::BlockView& block = *unit->block;
-    if (ioData != nullptr && inNumberFrames != block.frames) {
+    const live_backend::BlockView& block = *unit->block;
+    // The callback's own arguments, passed on unchanged.
+    if (ioActionFlags != &unit->callbackFlags || inTimeStamp != &unit->callbackStamp ||
+        inOutputBusNumber != kInputElement || inNumberFrames != block.frames) {
         return kAudioUnitErr_InvalidParameter;
     }
     const OSStatus listStatus = audio_unit::checkRenderList(ioData, inNumberFrames);

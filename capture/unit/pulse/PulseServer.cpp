@@ -1,5 +1,5 @@
 // The server and its default source, over the sound server's own protocol.
-#include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "capture/unit/pulse/PulseBackend.h"
@@ -8,27 +8,23 @@ namespace pulse_backend {
 
 namespace {
 
-// The names the server shows for this client and its stream.
+// The name the server shows for this client.
 constexpr const char* kClientName = "Fretlume";
-
-void onContextState(pa_context* /*context*/, void* userData) {
-    static_cast<Connection*>(userData)->signal();
-}
 
 // Fires at the end of a bounded wait.
 struct Deadline {
-    Connection* connection;
+    const Context* context;
     bool passed = false;
 };
 
 void onDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const struct timeval* /*tv*/, void* userData) {
     auto* deadline = static_cast<Deadline*>(userData);
     deadline->passed = true;
-    deadline->connection->signal();
+    deadline->context->signal();
 }
 
 struct ServerDefault {
-    Connection* connection;
+    const Context* context;
     bool answered = false;
     std::string sourceName;  // "" when the server has no default source
 };
@@ -40,26 +36,42 @@ void onServerInfo(pa_context* /*context*/, const pa_server_info* info, void* use
         query->sourceName = info->default_source_name;
     }
     query->answered = true;
-    query->connection->signal();
+    query->context->signal();
 }
 
 struct SourceQuery {
-    Connection* connection;
+    const Context* context;
     bool answered = false;
-    uint32_t channels = 0;  // 0: no such source
+    bool found = false;
 };
 
 void onSourceInfo(pa_context* /*context*/, const pa_source_info* info, int eol, void* userData) {
     auto* query = static_cast<SourceQuery*>(userData);
     if (eol != 0) {
         query->answered = true;
-        query->connection->signal();
+        query->context->signal();
         return;
     }
-    if (info != nullptr) {
-        query->channels = std::min<uint32_t>(info->sample_spec.channels, kAudioBufferListCapacity);
+    if (info != nullptr && info->sample_spec.channels > 0) {
+        query->found = true;
     }
 }
+
+// Runs `operation` (null: it could not be sent) to its answer, bounded; an
+// operation left running still calls back, so it is cancelled before the
+// query it writes into goes out of scope. With the loop locked.
+bool finish(Context* context, pa_operation* operation, const std::function<bool()>& answered) {
+    if (operation == nullptr) {
+        return false;
+    }
+    const bool done = context->waitUntil(answered);
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return done;
+}
+
+// Set-up thread only.
+std::unique_ptr<Context> foundContext;
 
 }  // namespace
 
@@ -68,142 +80,147 @@ OSStatus libraryStatus(int error) {
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_NOENTITY:
     case PA_ERR_INVALIDSERVER:
-        return kAudioHardwareErr_NoInputDevice;
+        return kPulseErr_NoServer;
     case PA_ERR_TIMEOUT:
     case PA_ERR_CONNECTIONTERMINATED:
     case PA_ERR_KILLED:
         return kAudioUnitErr_StreamBroken;
     default:
-        // The library's driver-error kind: the server refused or failed.
-        return kAudioUnitErr_LibraryBase - 8;
+        return kPulseErr_Refused;
     }
 }
 
-std::unique_ptr<Connection> Connection::open(OSStatus* status) {
-    std::unique_ptr<Connection> connection(new Connection);
-    connection->loop_ = pa_threaded_mainloop_new();
-    if (connection->loop_ == nullptr) {
-        *status = kAudioUnitErr_LibraryBase - 5;  // out of memory
+pa_threaded_mainloop* programLoop() {
+    static pa_threaded_mainloop* const loop = [] {
+        pa_threaded_mainloop* made = pa_threaded_mainloop_new();
+        if (made == nullptr) {
+            return made;
+        }
+        pa_threaded_mainloop_set_name(made, "fl-audio");
+        if (pa_threaded_mainloop_start(made) < 0) {
+            pa_threaded_mainloop_free(made);
+            return static_cast<pa_threaded_mainloop*>(nullptr);
+        }
+        return made;
+    }();
+    return loop;
+}
+
+std::unique_ptr<Context> Context::connect(OSStatus* status) {
+    pa_threaded_mainloop* loop = programLoop();
+    if (loop == nullptr) {
+        *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
-    pa_threaded_mainloop_set_name(connection->loop_, "fl-audio");
+    std::unique_ptr<Context> context(new Context);
+    context->loop_ = loop;
+    const LoopLock lock(loop);
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kClientName);
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "fretlume");
-    connection->context_ =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->loop_), kClientName, properties);
+    context->context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), kClientName, properties);
     pa_proplist_free(properties);
-    if (connection->context_ == nullptr || pa_threaded_mainloop_start(connection->loop_) < 0) {
-        *status = kAudioUnitErr_LibraryBase - 5;
+    if (context->context_ == nullptr) {
+        *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
-
-    Connection* raw = connection.get();
-    const LoopLock lock(raw->loop_);
-    pa_context_set_state_callback(raw->context_, &onContextState, raw);
+    Context* raw = context.get();
+    pa_context_set_state_callback(raw->context_, &Context::onState, raw);
     // Never starts a server: the desktop's sound server is the user's choice.
     if (pa_context_connect(raw->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         *status = libraryStatus(pa_context_errno(raw->context_));
-        return nullptr;  // the lock ends before the connection does
+        return nullptr;  // the guard is released before the context ends
     }
     const bool ready = raw->waitUntil([raw] { return pa_context_get_state(raw->context_) == PA_CONTEXT_READY; });
     if (!ready) {
-        const int error = pa_context_errno(raw->context_);
-        *status = raw->failed() ? libraryStatus(error) : kAudioUnitErr_StreamBroken;
+        *status = raw->failed() ? libraryStatus(pa_context_errno(raw->context_)) : kAudioUnitErr_StreamBroken;
         return nullptr;
     }
     *status = noErr;
-    return connection;
+    return context;
 }
 
-Connection::~Connection() {
-    if (loop_ == nullptr) {
+Context::~Context() {
+    if (context_ == nullptr) {
         return;
     }
-    if (context_ != nullptr) {
-        {
-            const LoopLock lock(loop_);
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-    }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    const LoopLock lock(loop_);
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
 }
 
-bool Connection::failed() const {
+void Context::onState(pa_context* /*context*/, void* userData) {
+    auto* self = static_cast<Context*>(userData);
+    if (self->onFailure_ != nullptr && self->failed()) {
+        self->onFailure_(self->failureData_);
+    }
+    self->signal();
+}
+
+void Context::setOnFailure(void (*onFailure)(void*), void* userData) {
+    onFailure_ = onFailure;
+    failureData_ = userData;
+}
+
+bool Context::failed() const {
     const pa_context_state_t state = pa_context_get_state(context_);
     return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
 }
 
-bool Connection::waitUntil(const std::function<bool()>& done) {
+bool Context::waitUntil(const std::function<bool()>& done) {
     Deadline deadline{this, false};
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    struct timeval when {};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(std::chrono::microseconds(kServerWait).count()));
-    pa_time_event* timer = api->time_new(api, &when, &onDeadline, &deadline);
+    const pa_usec_t wait = static_cast<pa_usec_t>(std::chrono::microseconds(kServerWait).count());
+    // On the monotonic clock, so that setting the wall clock moves no wait.
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + wait, &onDeadline, &deadline);
     bool result = false;
     for (;;) {
         if (done()) {
             result = true;
             break;
         }
-        if (deadline.passed || failed()) {
+        if (deadline.passed || failed() || timer == nullptr) {
             break;
         }
         pa_threaded_mainloop_wait(loop_);
     }
     if (timer != nullptr) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
         api->time_free(timer);
     }
     return result;
 }
 
-std::optional<uint32_t> Connection::defaultSourceChannels() {
+bool Context::hasDefaultSource() {
     const LoopLock lock(loop_);
     ServerDefault server{this, false, {}};
-    pa_operation* operation = pa_context_get_server_info(context_, &onServerInfo, &server);
-    if (operation == nullptr) {
-        return std::nullopt;
+    if (!finish(this, pa_context_get_server_info(context_, &onServerInfo, &server),
+                [&server] { return server.answered; }) ||
+        server.sourceName.empty()) {
+        return false;
     }
-    const bool answered = waitUntil([&server] { return server.answered; });
-    // An operation left running still calls back: it is cancelled before
-    // the query it writes into goes out of scope.
-    pa_operation_cancel(operation);
-    pa_operation_unref(operation);
-    if (!answered || server.sourceName.empty()) {
-        return std::nullopt;
-    }
-    SourceQuery source{this, false, 0};
-    operation = pa_context_get_source_info_by_name(context_, server.sourceName.c_str(), &onSourceInfo, &source);
-    if (operation == nullptr) {
-        return std::nullopt;
-    }
-    const bool found = waitUntil([&source] { return source.answered; });
-    pa_operation_cancel(operation);
-    pa_operation_unref(operation);
-    if (!found || source.channels == 0) {
-        return std::nullopt;
-    }
-    return source.channels;
+    SourceQuery source{this, false, false};
+    return finish(this,
+                  pa_context_get_source_info_by_name(context_, server.sourceName.c_str(), &onSourceInfo, &source),
+                  [&source] { return source.answered; }) &&
+           source.found;
 }
 
-std::optional<OSStatus> findDefaultSource(AudioDeviceID* out) {
+OSStatus findDefaultSource(AudioDeviceID* out) {
+    foundContext.reset();
     OSStatus status = noErr;
-    const std::unique_ptr<Connection> connection = Connection::open(&status);
-    if (!connection) {
-        if (status == kAudioHardwareErr_NoInputDevice) {
-            return std::nullopt;  // nobody listens: not a server of this kind
-        }
+    std::unique_ptr<Context> context = Context::connect(&status);
+    if (!context) {
         return status;
     }
-    if (!connection->defaultSourceChannels()) {
+    if (!context->hasDefaultSource()) {
         return kAudioHardwareErr_NoInputDevice;
     }
+    foundContext = std::move(context);
     *out = kDefaultSource;
     return noErr;
 }
+
+std::unique_ptr<Context> takeFoundContext() { return std::move(foundContext); }
 
 }  // namespace pulse_backend

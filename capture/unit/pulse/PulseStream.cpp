@@ -1,41 +1,34 @@
-// The stream and its supervisor over the sound server's own protocol.
+// The record stream over the sound server's own protocol.
 //
-// The stream asks for 32-bit float at 44100 Hz with the default source's
-// channel count (at most two); the server converts from whatever its source
-// runs at. It is connected with no source name and may be moved, so the
-// server takes it along whenever the user picks another default source. The
-// server's fragments are of any size; the main loop's thread (the unit's
-// audio thread) gathers them into blocks of exactly kRequestedFrames
-// interleaved frames and hands each over whole.
+// The stream asks for 32-bit float at 44100 Hz in two channels, whatever
+// the default source has: the server converts the rate, gives a one-channel
+// source on both channels and a stereo one as it is, so the first channel
+// (the one analysed) is the source's first, for the stream's whole life and
+// wherever the user moves it. It is connected with no source name and may be
+// moved, so the server takes it along whenever the user picks another
+// default source. The server's fragments are of any size; the loop's thread
+// (the unit's audio thread) gathers them into blocks of kRequestedFrames.
 //
 // A lost server: the context or the stream fails; the audio thread hands
-// over one failed block (the program reports the failed read once) and
-// gives the stream up. A supervisor thread then tries, once a second while
-// the unit is meant to run, to connect again and to get a new stream
-// recording with the same shape. A server that comes back without any
-// source refuses the stream; the next try comes a second later, and the
-// first after a source appears succeeds.
-#include <atomic>
-#include <chrono>
+// over one failed block (the program reports the failed read once), gives
+// the stream up and tells the unit's supervisor, which asks for a reconnect
+// (a new context, a new stream of the same shape) until one records.
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "capture/unit/live/BlockGatherer.h"
 #include "capture/unit/pulse/PulseBackend.h"
 
 namespace pulse_backend {
 
 namespace {
 
-using live_unit::BlockView;
-using live_unit::StreamShape;
+using live_backend::BlockView;
+using live_backend::StreamShape;
 
-constexpr auto kReconnectInterval = std::chrono::seconds(1);
 constexpr const char* kStreamName = "Fretlume";
 
-class PulseInput final : public live_unit::InputBackend {
+class PulseInput final : public live_backend::InputBackend {
 public:
     explicit PulseInput(OpaqueAudioUnit* unit) : unit_(unit) {}
     ~PulseInput() override;
@@ -45,84 +38,59 @@ public:
     OSStatus open(AudioDeviceID device, StreamShape* shape) override;
     OSStatus start() override;
     OSStatus stop() override;
+    OSStatus reconnect() override;
     std::string name() const override { return "pulse"; }
 
 private:
     static void onStreamState(pa_stream* stream, void* userData);
     static void onRead(pa_stream* stream, size_t bytes, void* userData);
-    static void onContextState(pa_context* context, void* userData);
+    static void onContextFailed(void* userData);
+    static void onBlock(void* userData, const BlockView& block);
 
     OSStatus connectStream();
     void dropStream();
+    void dropContext();
     void giveUp();
-    void gather(const float* samples, size_t count);
-    // The gathered block as the unit reads it: interleaved, one frame after
-    // another.
-    BlockView gatheredBlock(OSStatus status) const;
-    OSStatus reconnect();
-    void supervise();
-    bool startSupervisor();
 
     OpaqueAudioUnit* const unit_;
 
-    // Whoever holds `control_`: the set-up thread's start and stop, or the
-    // supervisor. Replaced only with `control_` held and no stream recording.
-    std::mutex control_;
-    std::unique_ptr<Connection> connection_;
-    bool running_ = false;
-    bool supervised_ = false;
+    // Replaced only under the supervisor's lock, with no stream recording.
+    std::unique_ptr<Context> context_;
 
     // With the loop locked (the audio thread's callbacks run so).
     pa_stream* stream_ = nullptr;
     bool recording_ = false;  // callbacks hand blocks over
     bool lostReported_ = false;
-    StreamShape shape_;
-    std::vector<float> block_;  // one block, interleaved; allocated at open
-    size_t filled_ = 0;         // samples of block_ gathered so far
-
-    // Raised by the audio thread when the stream is given up; lowered by the
-    // supervisor as it starts a new one.
-    std::atomic<uint32_t> lost_{0};
+    live_backend::BlockGatherer gatherer_;  // configured at open
 };
 
-PulseInput::~PulseInput() {
-    if (connection_) {
-        const LoopLock lock(connection_->loop());
-        dropStream();
-    }
-}
+PulseInput::~PulseInput() { dropContext(); }
 
 OSStatus PulseInput::open(AudioDeviceID device, StreamShape* shape) {
     if (device != kDefaultSource) {
         return kAudioHardwareErr_BadDevice;
     }
-    OSStatus status = noErr;
-    std::unique_ptr<Connection> connection = Connection::open(&status);
-    if (!connection) {
-        return status;
+    // The context that found the default source, if start-up just did; a
+    // set-up that skipped the question connects here and asks it.
+    context_ = takeFoundContext();
+    if (!context_) {
+        OSStatus status = noErr;
+        context_ = Context::connect(&status);
+        if (!context_) {
+            return status == kPulseErr_NoServer ? kAudioHardwareErr_NoInputDevice : status;
+        }
+        if (!context_->hasDefaultSource()) {
+            context_.reset();
+            return kAudioHardwareErr_NoInputDevice;
+        }
     }
-    const std::optional<uint32_t> channels = connection->defaultSourceChannels();
-    if (!channels) {
-        return kAudioHardwareErr_NoInputDevice;
-    }
-    shape_.channels = *channels;
-    shape_.frames = live_unit::kRequestedFrames;
-    shape_.rate = kAudioUnitSampleRate;
-    block_.assign(std::size_t{shape_.frames} * shape_.channels, 0.0f);
-    filled_ = 0;
-    connection_ = std::move(connection);
-    *shape = shape_;
+    const StreamShape opened{kStreamChannels, live_backend::kRequestedFrames, kAudioUnitSampleRate};
+    gatherer_.configure(opened.channels, opened.frames);
+    *shape = opened;
     return noErr;
 }
 
-void PulseInput::onContextState(pa_context* context, void* userData) {
-    auto* self = static_cast<PulseInput*>(userData);
-    const pa_context_state_t state = pa_context_get_state(context);
-    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-        self->giveUp();
-    }
-    self->connection_->signal();
-}
+void PulseInput::onContextFailed(void* userData) { static_cast<PulseInput*>(userData)->giveUp(); }
 
 void PulseInput::onStreamState(pa_stream* stream, void* userData) {
     auto* self = static_cast<PulseInput*>(userData);
@@ -130,11 +98,11 @@ void PulseInput::onStreamState(pa_stream* stream, void* userData) {
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         self->giveUp();
     }
-    self->connection_->signal();
+    self->context_->signal();
 }
 
 // Audio thread: the stream is gone. The first time since it was started, a
-// failed block reports the lost read; the supervisor is woken.
+// failed block reports the lost read; the supervisor is told.
 void PulseInput::giveUp() {
     if (!recording_) {
         return;
@@ -142,42 +110,13 @@ void PulseInput::giveUp() {
     recording_ = false;
     if (!lostReported_) {
         lostReported_ = true;
-        live_unit::deliverBlock(unit_, gatheredBlock(kAudioUnitErr_StreamBroken));
+        live_backend::deliverBlock(unit_, gatherer_.current(kAudioUnitErr_StreamBroken));
     }
-    lost_.store(1, std::memory_order_release);
-    lost_.notify_one();
+    live_backend::streamLost(unit_);
 }
 
-// Audio thread: appends `count` interleaved samples, handing over each block
-// as it fills.
-void PulseInput::gather(const float* samples, size_t count) {
-    while (count > 0) {
-        const size_t room = block_.size() - filled_;
-        const size_t take = count < room ? count : room;
-        if (samples != nullptr) {
-            std::memcpy(block_.data() + filled_, samples, take * sizeof(float));
-            samples += take;
-        } else {
-            std::memset(block_.data() + filled_, 0, take * sizeof(float));  // a gap in the stream: silence
-        }
-        filled_ += take;
-        count -= take;
-        if (filled_ == block_.size()) {
-            filled_ = 0;
-            live_unit::deliverBlock(unit_, gatheredBlock(noErr));
-        }
-    }
-}
-
-BlockView PulseInput::gatheredBlock(OSStatus status) const {
-    BlockView block;
-    block.samples = block_.data();
-    block.frames = shape_.frames;
-    block.channels = shape_.channels;
-    block.channelStride = 1;
-    block.frameStride = shape_.channels;
-    block.status = status;
-    return block;
+void PulseInput::onBlock(void* userData, const BlockView& block) {
+    live_backend::deliverBlock(static_cast<PulseInput*>(userData)->unit_, block);
 }
 
 void PulseInput::onRead(pa_stream* stream, size_t /*bytes*/, void* userData) {
@@ -185,11 +124,12 @@ void PulseInput::onRead(pa_stream* stream, size_t /*bytes*/, void* userData) {
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {
+        // Null data with a size is a hole; no size, nothing more to read.
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
         if (self->recording_) {
-            self->gather(static_cast<const float*>(data), bytes / sizeof(float));
+            self->gatherer_.append(static_cast<const float*>(data), bytes / sizeof(float), &PulseInput::onBlock, self);
         }
         pa_stream_drop(stream);
     }
@@ -207,25 +147,38 @@ void PulseInput::dropStream() {
     }
 }
 
+// With the loop not locked.
+void PulseInput::dropContext() {
+    if (!context_) {
+        return;
+    }
+    {
+        const LoopLock lock(context_->loop());
+        dropStream();
+        context_->setOnFailure(nullptr, nullptr);
+    }
+    context_.reset();
+}
+
 // Creates and connects the record stream and waits, bounded, until it
-// records. With `control_` held, the loop not locked.
+// records. With the loop not locked.
 OSStatus PulseInput::connectStream() {
-    Connection* connection = connection_.get();
-    const LoopLock lock(connection->loop());
+    Context* context = context_.get();
+    const LoopLock lock(context->loop());
     dropStream();
-    pa_context_set_state_callback(connection->context(), &PulseInput::onContextState, this);
-    if (connection->failed()) {
+    context->setOnFailure(&PulseInput::onContextFailed, this);
+    if (context->failed()) {
         return kAudioUnitErr_StreamBroken;
     }
     pa_sample_spec format{};
     format.format = PA_SAMPLE_FLOAT32NE;
     format.rate = static_cast<uint32_t>(kAudioUnitSampleRate);
-    format.channels = static_cast<uint8_t>(shape_.channels);
+    format.channels = static_cast<uint8_t>(gatherer_.channels());
     pa_channel_map map{};
     pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-    stream_ = pa_stream_new(connection->context(), kStreamName, &format, &map);
+    stream_ = pa_stream_new(context->get(), kStreamName, &format, &map);
     if (stream_ == nullptr) {
-        return libraryStatus(pa_context_errno(connection->context()));
+        return kPulseErr_OutOfMemory;
     }
     pa_stream_set_state_callback(stream_, &PulseInput::onStreamState, this);
     pa_stream_set_read_callback(stream_, &PulseInput::onRead, this);
@@ -235,118 +188,65 @@ OSStatus PulseInput::connectStream() {
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     // One block per fragment: the server wakes this client once per block.
-    attributes.fragsize = static_cast<uint32_t>(block_.size() * sizeof(float));
-    filled_ = 0;
+    attributes.fragsize = gatherer_.channels() * gatherer_.frames() * static_cast<uint32_t>(sizeof(float));
+    gatherer_.restart();
     // No source name and no flag that pins the stream: it follows the default.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(stream_, nullptr, &attributes, flags) < 0) {
-        const OSStatus status = libraryStatus(pa_context_errno(connection->context()));
+        const OSStatus status = libraryStatus(pa_context_errno(context->get()));
         dropStream();
         return status;
     }
     pa_stream* stream = stream_;
-    const bool ready = connection->waitUntil([stream] {
+    const bool settled = context->waitUntil([stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
     });
-    if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        const int error = pa_context_errno(connection->context());
+    if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        const int error = pa_context_errno(context->get());
         dropStream();
-        return ready ? libraryStatus(error) : kAudioUnitErr_StreamBroken;
+        return settled ? libraryStatus(error) : kAudioUnitErr_StreamBroken;
     }
     recording_ = true;
     lostReported_ = false;
     return noErr;
 }
 
-// One try to get a stream back: a new connection, a new stream with the
-// same shape. Supervisor thread, with `control_` held.
 OSStatus PulseInput::reconnect() {
-    if (connection_) {
-        {
-            const LoopLock lock(connection_->loop());
-            dropStream();
-            pa_context_set_state_callback(connection_->context(), nullptr, nullptr);
-        }
-        connection_.reset();
-    }
+    dropContext();
     OSStatus status = noErr;
-    connection_ = Connection::open(&status);
-    if (!connection_) {
-        return status;
-    }
-    // Lowered before the stream starts: one that fails at once raises it
-    // again, and that must not be lost.
-    lost_.store(0, std::memory_order_release);
-    status = connectStream();
-    if (status != noErr) {
-        lost_.store(1, std::memory_order_release);
-    }
-    return status;
-}
-
-void PulseInput::supervise() {
-    for (;;) {
-        lost_.wait(0, std::memory_order_acquire);
-        std::this_thread::sleep_for(kReconnectInterval);
-        const std::lock_guard<std::mutex> lock(control_);
-        if (running_ && lost_.load(std::memory_order_acquire) != 0) {
-            reconnect();
-        }
-    }
-}
-
-// False when no thread could be had (the next start tries again).
-bool PulseInput::startSupervisor() {
-    if (supervised_) {
-        return true;
-    }
-    supervised_ = live_unit::startSupervisorThread([this] { supervise(); });
-    return supervised_;
+    context_ = Context::connect(&status);
+    return context_ ? connectStream() : status;
 }
 
 OSStatus PulseInput::start() {
-    const std::lock_guard<std::mutex> lock(control_);
-    if (running_) {
-        return noErr;
-    }
-    if (!connection_) {
+    if (!context_) {
         return kAudioUnitErr_NotReady;
     }
-    bool resumed = false;
+    bool lostWhileStopped = false;
     {
-        const LoopLock loopLock(connection_->loop());
+        const LoopLock lock(context_->loop());
         if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
             // Started before and stopped since: uncorked, it records again.
             pa_operation* operation = pa_stream_cork(stream_, 0, nullptr, nullptr);
             if (operation != nullptr) {
                 pa_operation_unref(operation);
             }
-            filled_ = 0;
+            gatherer_.restart();
             recording_ = true;
-            resumed = true;
+            return noErr;
         }
+        lostWhileStopped = context_->failed();
     }
-    if (!resumed && lost_.load(std::memory_order_acquire) == 0) {
-        // A server lost while stopped is connected to afresh.
-        const OSStatus status = connection_->failed() ? reconnect() : connectStream();
-        if (status != noErr) {
-            lost_.store(0, std::memory_order_release);
-            return status;
-        }
-    }
-    running_ = true;
-    startSupervisor();
-    return noErr;
+    // A server lost while stopped is reached afresh.
+    return lostWhileStopped ? reconnect() : connectStream();
 }
 
 OSStatus PulseInput::stop() {
-    const std::lock_guard<std::mutex> lock(control_);
-    running_ = false;
-    if (connection_) {
+    if (context_) {
         // The read callback runs with the loop locked: once the lock is
         // held, none runs, and the next sees that recording is off.
-        const LoopLock loopLock(connection_->loop());
+        const LoopLock lock(context_->loop());
         recording_ = false;
         if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
             pa_operation* operation = pa_stream_cork(stream_, 1, nullptr, nullptr);
@@ -360,7 +260,7 @@ OSStatus PulseInput::stop() {
 
 }  // namespace
 
-std::unique_ptr<live_unit::InputBackend> makeBackend(OpaqueAudioUnit* unit) {
+std::unique_ptr<live_backend::InputBackend> makeBackend(OpaqueAudioUnit* unit) {
     return std::make_unique<PulseInput>(unit);
 }
 

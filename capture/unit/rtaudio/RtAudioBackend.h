@@ -2,9 +2,10 @@
 //
 // Device choice (RtAudioDevices.cpp): an input device is an RtAudio API and
 // the number the library names the device by (its index on RtAudio 5, its
-// id on RtAudio 6), packed into one AudioDeviceID. The stream and its
-// supervisor (RtAudioStream.cpp): a stream opened on such a device, 32-bit
-// float at 44100 Hz, non-interleaved, kept going after a lost server.
+// id on RtAudio 6), packed into one AudioDeviceID. The stream
+// (RtAudioStream.cpp): a stream opened on such a device, 32-bit float at
+// 44100 Hz, non-interleaved, opened anew on each reconnect after a lost
+// server.
 //
 // Whether the library throws (RtAudio 5) or returns its errors (RtAudio 6),
 // and whichever it reports through an error callback, every failure becomes
@@ -41,9 +42,9 @@ std::optional<unsigned int> defaultInputOf(RtAudio::Api api);
 // kAudioHardwareErr_NoInputDevice when none has one.
 OSStatus findDefaultInputDevice(AudioDeviceID* out);
 
-// ---- Stream and supervisor -------------------------------------------------
+// ---- Stream -------------------------------------------------
 
 // A backend for `unit`, with no stream yet.
-std::unique_ptr<live_unit::InputBackend> makeBackend(OpaqueAudioUnit* unit);
+std::unique_ptr<live_backend::InputBackend> makeBackend(OpaqueAudioUnit* unit);
 
 }  // namespace rtaudio_backend

@@ -1,4 +1,4 @@
-// The stream and its supervisor on RtAudio 5.2 and 6.
+// The stream on RtAudio 5.2 and 6.
 //
 // The stream is always opened for 32-bit float at 44100 Hz: the server
 // converts from whatever rate its source runs at. Where 44100 Hz cannot be
@@ -8,21 +8,17 @@
 //
 // A lost server: when the server goes away every read fails at once, and the
 // audio thread gives the stream up after a few failed blocks (it aborts it;
-// it cannot close it, since closing joins the callback thread). From then on
-// a supervisor thread tries, once a second, to close the dead stream and
-// open a new one on the same API's default input device (the same API, so
-// that a desktop whose server restarts is not left on a raw device found in
-// the meantime), with the same block size and at 44100 Hz, and to start it.
-// The new stream calls back into the same input callback with the same
-// context, so the buffers the program set up for the old block size stay
-// right. The supervisor is started by the first start and sleeps while the
-// stream is healthy.
+// it cannot close it, since closing joins the callback thread) and tells the
+// unit's supervisor. Each reconnect the supervisor asks for closes the dead
+// stream and opens a new one on the same API's default input device (the
+// same API, so that a desktop whose server restarts is not left on a raw
+// device found in the meantime), with the same block size and at 44100 Hz,
+// and starts it. The new stream calls back into the same input callback with
+// the same context, so the buffers the program set up for the old block size
+// stay right.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "capture/unit/rtaudio/RtAudioBackend.h"
 
@@ -30,15 +26,12 @@ namespace rtaudio_backend {
 
 namespace {
 
-using live_unit::BlockView;
-using live_unit::StreamShape;
+using live_backend::BlockView;
+using live_backend::StreamShape;
 
 // A stream whose blocks keep failing this many times in a row is lost (the
 // server went away): the callbacks are ended rather than left spinning.
 constexpr uint32_t kLostAfterFailedBlocks = 8;
-// How often the supervisor tries to get a lost stream back. Each try against
-// an absent server is one refused connection.
-constexpr auto kReconnectInterval = std::chrono::seconds(1);
 
 using rtaudio_compat::isWarning;
 using rtaudio_compat::kNoError;
@@ -62,13 +55,14 @@ struct InputStream {
     StreamShape shape;
 };
 
-class RtAudioInput final : public live_unit::InputBackend {
+class RtAudioInput final : public live_backend::InputBackend {
 public:
     explicit RtAudioInput(OpaqueAudioUnit* unit) : unit_(unit) {}
 
     OSStatus open(AudioDeviceID device, StreamShape* shape) override;
     OSStatus start() override;
     OSStatus stop() override;
+    OSStatus reconnect() override;
     std::string name() const override;
 
 private:
@@ -76,30 +70,19 @@ private:
                             RtAudioStreamStatus status, void* userData) noexcept;
     OSStatus openInputStream(RtAudio::Api api, unsigned int number, unsigned int requestedFrames, InputStream* out);
     OSStatus startOpenStream();
-    OSStatus reopenStream();
-    void supervise();
-    bool startSupervisor();
 
     OpaqueAudioUnit* const unit_;
 
-    // Set-up thread until the first start; afterwards whoever holds
-    // `control_` (the set-up thread's start and stop, or the supervisor). The
-    // audio thread reads `channels_`, which changes only while no stream runs.
-    std::mutex control_;
+    // Set-up thread until the first start; afterwards under the
+    // supervisor's lock. The audio thread reads `channels_`, which changes
+    // only while no stream runs.
     std::unique_ptr<RtAudio> audio_;
     RtAudio::Api api_ = RtAudio::UNSPECIFIED;
     uint32_t channels_ = 0;
     uint32_t frames_ = 0;
-    bool running_ = false;
-    bool supervised_ = false;  // the supervisor thread exists
 
     // Audio thread.
     uint32_t failedBlocksInRow_ = 0;
-
-    // The audio thread raises `lost_` when it gives its stream up; the
-    // supervisor lowers it as it starts a new one. A 32-bit word, so that
-    // raising it wakes the supervisor with one futex call and no lock.
-    std::atomic<uint32_t> lost_{0};
 };
 
 int RtAudioInput::onInputBlock(void* /*output*/, void* input, unsigned int frames, double /*streamTime*/,
@@ -115,13 +98,12 @@ int RtAudioInput::onInputBlock(void* /*output*/, void* input, unsigned int frame
     block.channelStride = frames;  // non-interleaved
     block.frameStride = 1;
     block.status = failure == kNoError ? noErr : libraryStatus(failure);
-    if (live_unit::deliverBlock(self->unit_, block) == noErr) {
+    if (live_backend::deliverBlock(self->unit_, block) == noErr) {
         self->failedBlocksInRow_ = 0;
         return 0;
     }
     if (++self->failedBlocksInRow_ >= kLostAfterFailedBlocks) {
-        self->lost_.store(1, std::memory_order_release);
-        self->lost_.notify_one();
+        live_backend::streamLost(self->unit_);
         return 2;  // abort the stream
     }
     return 0;
@@ -161,7 +143,7 @@ OSStatus RtAudioInput::openInputStream(RtAudio::Api api, unsigned int number, un
     if (!audio->isStreamOpen()) {
         return failure != kNoError && !isWarning(failure) ? libraryStatus(failure) : unknownLibraryFailure();
     }
-    if (frames == 0 || frames > live_unit::kMaxBlockFrames) {
+    if (frames == 0 || frames > live_backend::kMaxBlockFrames) {
         audio->closeStream();
         return kAudioHardwareErr_BadDevice;
     }
@@ -186,7 +168,7 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
 
         InputStream stream;
         const OSStatus status = openInputStream(deviceApi(device), deviceNumber(device),
-                                                live_unit::kRequestedFrames, &stream);
+                                                live_backend::kRequestedFrames, &stream);
         if (status != noErr) {
             return status;
         }
@@ -201,9 +183,11 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
     }
 }
 
-// Starts the open stream. With `control_` held (or before the supervisor
-// exists).
+// Starts the open stream.
 OSStatus RtAudioInput::startOpenStream() {
+    if (!audio_) {
+        return kAudioUnitErr_StreamBroken;  // a reconnect that failed left none
+    }
     try {
         pendingLibraryError.store(kNoError, std::memory_order_release);
         const int returned = rtaudio_compat::startStream(*audio_);
@@ -225,8 +209,7 @@ OSStatus RtAudioInput::startOpenStream() {
 // thread, parked since the abort, is joined), and a new one is opened on
 // the default input device of the same API and started. Only a stream at
 // 44100 Hz whose blocks fit the buffers set up for the first one will do.
-// Supervisor thread, with `control_` held.
-OSStatus RtAudioInput::reopenStream() {
+OSStatus RtAudioInput::reconnect() {
     try {
         if (audio_) {
             if (audio_->isStreamOpen()) {
@@ -255,61 +238,12 @@ OSStatus RtAudioInput::reopenStream() {
     } catch (...) {
         return caughtLibraryFailure();
     }
-    // Lowered before the start: a new stream that fails at once raises it
-    // again, and that must not be lost.
-    lost_.store(0, std::memory_order_release);
-    const OSStatus status = startOpenStream();
-    if (status != noErr) {
-        lost_.store(1, std::memory_order_release);  // closed at the next try
-    }
-    return status;
+    return startOpenStream();
 }
 
-// Sleeps until the audio thread gives its stream up, then tries every
-// kReconnectInterval, while the unit is meant to run, to get a stream back.
-// Never ends; the unit lives until the process ends.
-void RtAudioInput::supervise() {
-    for (;;) {
-        lost_.wait(0, std::memory_order_acquire);
-        std::this_thread::sleep_for(kReconnectInterval);
-        const std::lock_guard<std::mutex> lock(control_);
-        if (running_) {
-            reopenStream();
-        }
-    }
-}
-
-// Starts the supervisor once; false when no thread could be had (the next
-// start tries again). Without a thread the unit still records; it only
-// cannot come back after losing its server.
-bool RtAudioInput::startSupervisor() {
-    if (supervised_) {
-        return true;
-    }
-    supervised_ = live_unit::startSupervisorThread([this] { supervise(); });
-    return supervised_;
-}
-
-OSStatus RtAudioInput::start() {
-    const std::lock_guard<std::mutex> lock(control_);
-    if (running_) {
-        return noErr;
-    }
-    // A stream lost while stopped is the supervisor's to bring back.
-    if (lost_.load(std::memory_order_acquire) == 0) {
-        const OSStatus status = startOpenStream();
-        if (status != noErr) {
-            return status;
-        }
-    }
-    running_ = true;
-    startSupervisor();
-    return noErr;
-}
+OSStatus RtAudioInput::start() { return startOpenStream(); }
 
 OSStatus RtAudioInput::stop() {
-    const std::lock_guard<std::mutex> lock(control_);
-    running_ = false;
     try {
         if (audio_ && audio_->isStreamRunning()) {
             const int failure = rtaudio_compat::stopStream(*audio_);
@@ -333,7 +267,7 @@ std::string RtAudioInput::name() const {
 
 }  // namespace
 
-std::unique_ptr<live_unit::InputBackend> makeBackend(OpaqueAudioUnit* unit) {
+std::unique_ptr<live_backend::InputBackend> makeBackend(OpaqueAudioUnit* unit) {
     return std::make_unique<RtAudioInput>(unit);
 }
 
