@@ -4,6 +4,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFont>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -16,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <QVariantMap>
 #include <mutex>
 #include <unordered_set>
 
@@ -101,7 +105,8 @@ private:
 // Name: the reading's name once one was told, else the title once titled,
 // else the accessible name (from the form). Description: the reading's
 // words once told; for a light, whether it is lit, in words ("off", or
-// "lit: " and the form's description); else the form's description.
+// "lit: " and what it means when lit, kLitDescriptionProperty); before its
+// first light the accessible description (from the form).
 class ControlButtonAccessible final : public QAccessibleWidget {
 public:
     explicit ControlButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
@@ -126,7 +131,7 @@ public:
                 if (!lit.toBool()) {
                     return QStringLiteral("off");
                 }
-                const QString about = QAccessibleWidget::text(t);
+                const QString about = button->property(kLitDescriptionProperty).toString();
                 return about.isEmpty() ? QStringLiteral("lit") : QStringLiteral("lit: ") + about;
             }
         }
@@ -227,6 +232,29 @@ void adopt(QWidget* widget) {
     }
 }
 
+// UI thread. Tells AT-SPI listeners that the widget's name or description
+// is now `text`. Up to some Qt releases (6.4 among them) the bridge's own
+// event for it carries the object instead of the text, and a screen reader
+// speaks only a text. So the signal goes out here, in the form the bridge
+// itself sends it in newer releases: from the object's path, on the
+// accessibility bus connection the bridge opened ("a11y"). Without that
+// connection, Qt's own event.
+void tellProperty(QWidget* widget, QAccessibleInterface* iface, QAccessible::Event kind, const QString& text) {
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected()) {
+        QAccessibleEvent event(widget, kind);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
+                                   QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    signal << (kind == QAccessible::NameChanged ? QStringLiteral("accessible-name")
+                                                : QStringLiteral("accessible-description"))
+           << 0 << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariantMap();
+    bus.send(signal);
+}
+
 // UI thread. Runs `change`, then tells assistive technology of what it did
 // to the widget's name and description (the name first), if anything.
 template <typename Change>
@@ -239,13 +267,13 @@ void telling(QWidget* widget, Change change) {
     const QString name = iface->text(QAccessible::Name);
     const QString description = iface->text(QAccessible::Description);
     change();
-    if (iface->text(QAccessible::Name) != name) {
-        QAccessibleEvent event(widget, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
+    const QString newName = iface->text(QAccessible::Name);
+    if (newName != name) {
+        tellProperty(widget, iface, QAccessible::NameChanged, newName);
     }
-    if (iface->text(QAccessible::Description) != description) {
-        QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
+    const QString newDescription = iface->text(QAccessible::Description);
+    if (newDescription != description) {
+        tellProperty(widget, iface, QAccessible::DescriptionChanged, newDescription);
     }
 }
 
@@ -298,7 +326,13 @@ void showLit(QAbstractButton* button, bool on) {
     if (lit.isValid() && lit.toBool() == on) {
         return;  // the display re-asserts its lights on every tick
     }
-    telling(button, [button, on] { button->setProperty(kLitProperty, on); });
+    if (button->hasFocus()) {
+        // A screen reader says every new description of the focused button:
+        // the focused button's light is told by its readings, calmly.
+        button->setProperty(kLitProperty, on);
+    } else {
+        telling(button, [button, on] { button->setProperty(kLitProperty, on); });
+    }
     if (on) {
         const QVariant fill = button->property(kLitFillProperty);
         button->setPalette(litPalette(QApplication::palette(button),

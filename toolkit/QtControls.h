@@ -15,8 +15,8 @@
 //
 // Assistive technology (AT-SPI) sees the same: once lit or put out through
 // its control, a button is checkable, and checked while lit, and its
-// description says so in words ("off", or "lit: " and the form's
-// description); once titled through its control it is named by its title
+// description says so in words ("off", or "lit: " and what it means,
+// kLitDescriptionProperty); once titled through its control it is named by its title
 // (until then by its accessible name, e.g. from the form). Once a reading
 // is told (tellReading), the reading's name and words are the button's
 // name and description instead, whatever it shows, until the next one:
@@ -52,6 +52,9 @@ inline constexpr const char* kLitProperty = "lit";
 // e.g. set in the form); otherwise it lights in kLitFill.
 inline constexpr const char* kLitFillProperty = "litFill";
 inline constexpr QColor kLitFill{0xff, 0xc1, 0x07};  // amber
+// What a light means while lit, in words (a QString, e.g. set in the form):
+// assistive technology reads "lit: " and it.
+inline constexpr const char* kLitDescriptionProperty = "litDescription";
 inline constexpr QColor kLitText{0x00, 0x00, 0x00};
 
 class QtButton final : public Button {
