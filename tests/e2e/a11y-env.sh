@@ -14,6 +14,14 @@ a11y_stop() {
   for pid in "${A11Y_PIDS[@]}"; do all+=("$pid" $(pgrep -P "$pid" 2>/dev/null)); done
   for pid in "${all[@]}"; do all+=($(pgrep -P "$pid" 2>/dev/null)); done
   for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill "${all[i]}" 2>/dev/null; done
+  # A screen reader may take its time to end, or not end on a request.
+  for ((i = 0; i < 50; i++)); do
+    local alive=0
+    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  for pid in "${all[@]}"; do kill -KILL "$pid" 2>/dev/null; done
   for pid in "${A11Y_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$A11Y_DIR"
 }
