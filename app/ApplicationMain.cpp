@@ -67,6 +67,9 @@ int applicationMain(int argc, char** argv) {
     window->ui.storeButton = nullptr;
 #endif
 
+    // The note button has the focus, so that a screen reader follows it and
+    // says each reading it is told (toolkit::Button::tellReading).
+    window->ui.noteButton->setFocus(Qt::OtherFocusReason);
     window->show();
     // Audio start-up may wait on the sound server for a few seconds: the
     // window is mapped and painted first, so that it is never seen black.

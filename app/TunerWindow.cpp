@@ -1,6 +1,8 @@
 #include "app/TunerWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
@@ -18,6 +20,16 @@
 #include "app/VelmoraDelegate.h"
 
 namespace {
+
+// To assistive technology the window is a window (a frame), named by its
+// title, so that a screen reader reads the title; a plain top-level widget
+// would be a filler.
+QAccessibleInterface* windowInterface(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<TunerWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    return nullptr;
+}
 
 // Lets a button's text grow with the button. The font the button is given
 // (by the form, or by the display for the note) is the smallest it shows: a
@@ -70,6 +82,11 @@ private:
 }  // namespace
 
 TunerWindow::TunerWindow(VelmoraDelegate* delegate) : delegate_(delegate) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    static_cast<void>(accessible);
     ui.setupUi(this);
     // The note and the two lights grow with the window, and so does their text.
     new GrowingText(ui.noteButton, {QStringLiteral("E2"), QStringLiteral("A2"), QStringLiteral("D3"),

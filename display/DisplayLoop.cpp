@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/FastFourier.h"
+#include "toolkit/Controls.h"
 #include "toolkit/Threads.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
@@ -31,6 +32,8 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     // 2. The first entry whose window, one semitone either side and both ends
     //    included, holds f. The windows do not overlap, so the entry order
     //    does not matter. Bounds truncate; comparisons are in single precision.
+    const std::string* matched = nullptr;
+    int32_t mode = kModeInTune;
     for (const FreqKeyName* entry : state.entries) {
         const float note = static_cast<float>(entry->freqHz);
         const auto upper = static_cast<int32_t>(note * state.semitoneRatio);
@@ -57,6 +60,8 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
             // Shows the name at once, with the needle where it still is.
             VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
         }
+        matched = &entry->keyName;
+        mode = f > note ? kModeSharp : f < note ? kModeFlat : kModeInTune;
         break;
     }
 
@@ -75,6 +80,12 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     if (state.needleValue != state.needleTarget) {
         state.needleValue += state.needleValue < state.needleTarget ? 1 : -1;
         VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+    }
+
+    // 5. The reading in words, once it has stood long enough to be told.
+    if (state.voice.tick(matched, mode, state.needleTarget)) {
+        auto* note = static_cast<toolkit::Button*>(state.context->objectForKey("keybutton"));
+        note->tellReading(*state.voice.note(), state.voice.words());
     }
     return state.needleTarget;
 }

@@ -17,6 +17,7 @@
 #include "toolkit/Dictionary.h"
 #include "toolkit/StandardOutput.h"
 #include "display/FreqKeyName.h"
+#include "display/ReadingVoice.h"
 
 namespace display {
 
@@ -40,6 +41,8 @@ struct DisplayState {
     // The last matching entry's keyName itself (not a copy); null until the
     // first match. Never read while null: the target leaves 50 only at a match.
     const std::string* shownName = nullptr;
+    // When the reading is told to assistive technology (display/ReadingVoice.h).
+    ReadingVoice voice;
 };
 
 // The start steps: the entry list from the context's "notes" table, the
@@ -50,7 +53,9 @@ DisplayState startDisplay(toolkit::Dictionary* context);
 // One tick without its sleep: reads sampleAnalyzer.fundamentalFreq once,
 // matches it, sets the lights and the target, writes "slider value = %d\n"
 // with the target to `trace` (current edition only; null writes nothing),
-// then steps the needle. Calls VelmoraTuner::lightButtons/animateDisplay.
+// then steps the needle, and last tells the note button the reading in words
+// when the voice says it is time (Button::tellReading, about once in over a
+// second at most). Calls VelmoraTuner::lightButtons/animateDisplay.
 // Never waits on the trace's reader: a line it cannot take now is dropped.
 // Allocates nothing. Returns the target.
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace);

@@ -6,7 +6,8 @@
 #                             server, the sound servers PulseAudio, PipeWire
 #                             with WirePlumber and JACK, sox, screenshots,
 #                             the static checkers, the package checkers,
-#                             debootstrap, what the accuracy tool builds on)
+#                             debootstrap, the screen reader, what the
+#                             accuracy tool builds on)
 #   scripts/setup.sh --accuracy  what the accuracy report needs: the accuracy
 #                             tool's libraries, fluidsynth and two General
 #                             MIDI soundfonts for the standard set, sox, and
@@ -40,6 +41,9 @@ test_packages=(
   clang-tidy cppcheck
   lintian devscripts debootstrap
   at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # The screen reader test: Orca speaking through Speech Dispatcher and
+  # eSpeak NG into a null sink.
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   libspeexdsp-dev libaubio-dev
 )
 accuracy_packages=(

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/Object.h"
 
@@ -40,6 +41,15 @@ public:
     virtual void setTitle(const std::string& title) = 0;
     // The font of the button's text from now on.
     virtual void setFont(const Font& font) = 0;
+    // Tells assistive technology what the button stands for now, without
+    // changing what it shows: `name` becomes its accessible name and `words`
+    // its description, and a screen reader whose focus is on the button
+    // says them. Callers decide how often (the display: seldom). A button
+    // with no such audience ignores it.
+    virtual void tellReading(const std::string& name, std::string_view words) {
+        static_cast<void>(name);
+        static_cast<void>(words);
+    }
 };
 
 class Slider : public Object {

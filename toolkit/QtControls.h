@@ -14,17 +14,31 @@
 // (true while lit), for style sheets and tests.
 //
 // Assistive technology (AT-SPI) sees the same: once lit or put out through
-// its control, a button is checkable, and checked while lit; once titled
-// through its control it is named by its title (until then by its
-// accessible name, e.g. from the form). Lighting a button sends a state change, titling it a name change,
-// both from the UI thread where the widget changes. With no assistive
-// technology listening nothing is sent and nothing is kept: the name and
-// state are read from the widget only when asked for.
+// its control, a button is checkable, and checked while lit, and its
+// description says so in words ("off", or "lit: " and what it means,
+// kLitDescriptionProperty); once titled through its control it is named by its title
+// (until then by its accessible name, e.g. from the form). Once a reading
+// is told (tellReading), the reading's name and words are the button's
+// name and description instead, whatever it shows, until the next one:
+// a screen reader on the focused button says each reading once, and not
+// the titles that come and go between them. Lighting a button sends a state
+// change, titling it a name change, telling a reading a name change (when
+// the name is new) and then a description change, all from the UI thread
+// where the widget changes.
+//
+// A slider's control makes it a needle for assistive technology: read-only
+// (setting or stepping its value does nothing), its value the distance from
+// the centre of its range, and its value changes told at most once a
+// second (the last one always), not on every step.
+//
+// With no assistive technology listening nothing is sent and nothing is
+// kept: names, states and values are read from the widget only when asked.
 #pragma once
 
 #include <QColor>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/Controls.h"
 
@@ -38,6 +52,9 @@ inline constexpr const char* kLitProperty = "lit";
 // e.g. set in the form); otherwise it lights in kLitFill.
 inline constexpr const char* kLitFillProperty = "litFill";
 inline constexpr QColor kLitFill{0xff, 0xc1, 0x07};  // amber
+// What a light means while lit, in words (a QString, e.g. set in the form):
+// assistive technology reads "lit: " and it.
+inline constexpr const char* kLitDescriptionProperty = "litDescription";
 inline constexpr QColor kLitText{0x00, 0x00, 0x00};
 
 class QtButton final : public Button {
@@ -47,6 +64,7 @@ public:
     void highlight(bool on) override;
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
+    void tellReading(const std::string& name, std::string_view words) override;
     QAbstractButton* widget() const { return button_; }
 
 private:

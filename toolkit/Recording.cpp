@@ -34,6 +34,10 @@ void RecordingButton::setFont(const Font& font) {
     log_.append(name_ + ".setFont(" + (font.bold ? "bold " : "plain ") + points + ")");
 }
 
+void RecordingButton::tellReading(const std::string& name, std::string_view words) {
+    log_.append(name_ + ".tellReading(" + name + "|" + std::string(words) + ")");
+}
+
 void RecordingSlider::setIntValue(int32_t value) {
     log_.append(name_ + ".setIntValue(" + std::to_string(value) + ")");
 }

@@ -4,6 +4,7 @@
 // assert the exact sequence of calls across all controls at once:
 //   "<name>.highlight(on)"      "<name>.highlight(off)"
 //   "<name>.setTitle(<title>)"  "<name>.setFont(bold 48)" / "(plain 12)"
+//   "<name>.tellReading(<name>|<words>)"
 //   "<name>.setIntValue(<value>)"
 //   "lookup(<key>)"             (RecordingDictionary::objectForKey)
 //
@@ -40,6 +41,7 @@ public:
     void highlight(bool on) override;
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
+    void tellReading(const std::string& name, std::string_view words) override;
 
 private:
     std::string name_;

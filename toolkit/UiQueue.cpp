@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSlider>
+#include <algorithm>
 #include <utility>
 
 namespace toolkit {
@@ -86,6 +87,14 @@ void UiQueue::setValue(QSlider* slider, int32_t value) {
     });
 }
 
+void UiQueue::tellReading(QAbstractButton* button, const std::string& name, std::string_view words) {
+    Command command{Kind::Reading, button};
+    command.text = name;
+    command.wordsLength = std::min(words.size(), kReadingWords);
+    std::copy_n(words.data(), command.wordsLength, command.words);
+    submit(std::move(command), [](Shown&) { return true; });
+}
+
 bool UiQueue::startTracking(QObject* widget) {
     const std::lock_guard lock(mutex_);
     return shown_.try_emplace(widget).second;
@@ -156,6 +165,10 @@ void UiQueue::apply(const Command& command) {
             break;
         case Kind::Value:
             showValue(static_cast<QSlider*>(command.target), command.value);
+            break;
+        case Kind::Reading:
+            showReading(static_cast<QAbstractButton*>(command.target), command.text,
+                        std::string_view(command.words, command.wordsLength));
             break;
     }
 }

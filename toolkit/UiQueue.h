@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,7 @@ void showLit(QAbstractButton* button, bool on);
 void showTitle(QAbstractButton* button, const std::string& title);
 void showFont(QAbstractButton* button, const Font& font);
 void showValue(QSlider* slider, int32_t value);
+void showReading(QAbstractButton* button, const std::string& name, std::string_view words);
 
 class UiQueue {
 public:
@@ -62,12 +64,16 @@ public:
     void setTitle(QAbstractButton* button, const std::string& title);
     void setFont(QAbstractButton* button, const Font& font);
     void setValue(QSlider* slider, int32_t value);
+    // Always queued; words beyond kReadingWords characters are cut.
+    void tellReading(QAbstractButton* button, const std::string& name, std::string_view words);
+
+    static constexpr std::size_t kReadingWords = 47;
 
     UiQueue(const UiQueue&) = delete;
     UiQueue& operator=(const UiQueue&) = delete;
 
 private:
-    enum class Kind : uint8_t { Light, Title, Font, Value };
+    enum class Kind : uint8_t { Light, Title, Font, Value, Reading };
 
     struct Command {
         Kind kind;
@@ -76,6 +82,10 @@ private:
         int32_t value = 0;
         Font font{};
         std::string text{};
+        // A reading's words, kept in the command so that queuing one
+        // allocates nothing.
+        char words[kReadingWords] = {};
+        std::size_t wordsLength = 0;
     };
 
     // What the commands queued so far leave a widget showing; empty where

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -118,6 +119,31 @@ TEST_F(TunerWindowLayout, TheTextGrowsWithTheButtonsAndShrinksBackToTheGivenSize
     at(QSize(420, 280));
     EXPECT_EQ(window_->ui.noteButton->font().pointSizeF(), 60.0);
     EXPECT_EQ(window_->ui.sharpLight->font().pointSizeF(), lightPoints);
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader finds first: a window named by its title, and the
+// note button as the one control besides the store button that takes the
+// focus (by Tab too), the lights and the needle none.
+TEST(TunerWindowAccess, TheWindowIsAFrameAndTheNoteButtonTakesTheFocus) {
+    testqt::application();
+    TunerWindow window(nullptr);
+    window.setWindowTitle(QStringLiteral("Fretlume"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Fretlume"));
+    EXPECT_EQ(window.ui.noteButton->focusPolicy(), Qt::StrongFocus);
+    for (QWidget* w : std::vector<QWidget*>{window.ui.flatLight, window.ui.sharpLight, window.ui.needle}) {
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
+    }
+    // Tab goes from the note button to the store button.
+    QWidget* next = window.ui.noteButton->nextInFocusChain();
+    while (next != window.ui.noteButton && (next->focusPolicy() & Qt::TabFocus) == 0) next = next->nextInFocusChain();
+    EXPECT_EQ(next, window.ui.storeButton);
 }
 
 }  // namespace

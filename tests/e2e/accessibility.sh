@@ -7,39 +7,11 @@
 source "$(dirname "$0")/lib.sh"
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
-py=/usr/bin/python3  # the system's, which has the AT-SPI bindings
-
-# The session bus and the accessibility bus launcher of this test alone.
-A11Y_DIR=$(mktemp -d /tmp/fretlume-a11y.XXXXXX)
-A11Y_PIDS=()
-a11y_stop() {
-  local pid all=() i
-  # The launcher's own bus and registry daemon are its descendants.
-  for pid in "${A11Y_PIDS[@]}"; do all+=("$pid" $(pgrep -P "$pid" 2>/dev/null)); done
-  for pid in "${all[@]}"; do all+=($(pgrep -P "$pid" 2>/dev/null)); done
-  for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill "${all[i]}" 2>/dev/null; done
-  for pid in "${A11Y_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$A11Y_DIR"
-}
+# shellcheck source=a11y-env.sh
+source "$here/a11y-env.sh"
+py=$A11Y_PY
 trap 'a11y_stop; e2e_cleanup' EXIT
-
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || e2e_fail "at-spi2-core is not installed"
-$py -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || e2e_fail "the AT-SPI Python bindings are missing"
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$A11Y_DIR/address" 2>"$A11Y_DIR/dbus.log" &
-A11Y_PIDS+=($!)
-for ((i = 0; i < 100; i++)); do [[ -s $A11Y_DIR/address ]] && break; sleep 0.05; done
-[[ -s $A11Y_DIR/address ]] || e2e_fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$A11Y_DIR/address")
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$A11Y_DIR/launcher.log" 2>&1 &
-A11Y_PIDS+=($!)
-# What a screen reader does when it starts: turn accessibility on, which
-# programs read from the session bus (the launcher may still be starting).
-for ((i = 0; i < 100; i++)); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 && break
-  sleep 0.1
-done
-((i < 100)) || e2e_fail "the accessibility bus launcher did not start"
+a11y_env_start || e2e_fail "no accessibility bus"
 
 x_env_start || e2e_fail "no X server"
 pulse_env_start || e2e_fail "no sound server"

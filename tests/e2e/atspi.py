@@ -7,7 +7,20 @@
 #   atspi.py events SECS      the name and checked-state changes sent in the
 #                             next SECS seconds, one a line, as they come:
 #                             event<TAB>source's name<TAB>new value or state
+#   atspi.py readings SECS    the name, description and value changes and the
+#                             focus changes of the next SECS seconds, as they
+#                             come: seconds<TAB>event<TAB>source's role<TAB>
+#                             focused or -<TAB>new text (a name or
+#                             description the event carries, else the
+#                             source's own) or value
+#   atspi.py focus APP        the focused object of APP: role<TAB>name<TAB>
+#                             description
+#   atspi.py window APP       each window of APP: role<TAB>name
+#   atspi.py needle APP       the slider of APP: value<TAB>minimum<TAB>maximum,
+#                             then asks it for another value and steps it with
+#                             each of its actions, and prints the value again
 import sys
+import time
 
 import gi
 
@@ -44,6 +57,108 @@ def tree(app_name):
     return 0 if found else 1
 
 
+def find(node, wanted, depth=0):
+    """The first object under node (itself included) for which wanted holds."""
+    if node is None or depth > 30:
+        return None
+    try:
+        if wanted(node):
+            return node
+        for i in range(node.get_child_count()):
+            found = find(node.get_child_at_index(i), wanted, depth + 1)
+            if found is not None:
+                return found
+    except GLib.Error as error:
+        print(f"# {error.message}", file=sys.stderr)
+    return None
+
+
+def application(app_name):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == app_name:
+            return app
+    return None
+
+
+def role_name(node):
+    return WANTED.get(node.get_role(), node.get_role_name())
+
+
+def focus(app_name):
+    app = application(app_name)
+    node = app and find(app, lambda n: n.get_state_set().contains(Atspi.StateType.FOCUSED))
+    if node is None:
+        return 1
+    print(f"{role_name(node)}\t{node.get_name()}\t{node.get_description()}")
+    return 0
+
+
+def windows(app_name):
+    app = application(app_name)
+    if app is None:
+        return 1
+    for i in range(app.get_child_count()):
+        window = app.get_child_at_index(i)
+        # Named by the library's own role name, but a frame is a frame everywhere.
+        print(f"{window.get_role_name()}\t{window.get_name()}")
+    return 0
+
+
+def needle(app_name):
+    app = application(app_name)
+    node = app and find(app, lambda n: n.get_role() == Atspi.Role.SLIDER)
+    if node is None:
+        return 1
+    # The accessible itself implements the Value and Action interfaces.
+    print(f"{node.get_current_value():g}\t{node.get_minimum_value():g}\t{node.get_maximum_value():g}")
+    try:
+        node.set_current_value(node.get_minimum_value())
+    except GLib.Error as error:
+        print(f"# set value: {error.message}", file=sys.stderr)
+    for i in range(node.get_n_actions()):
+        print(f"# action {node.get_action_name(i)}", file=sys.stderr)
+        try:
+            node.do_action(i)
+        except GLib.Error as error:
+            print(f"# {node.get_action_name(i)}: {error.message}", file=sys.stderr)
+    time.sleep(0.5)
+    print(f"{node.get_current_value():g}")
+    return 0
+
+
+def readings(seconds):
+    start = time.monotonic()
+
+    def seen(event):
+        try:
+            source = event.source
+            role = role_name(source)
+            focused = "focused" if source.get_state_set().contains(Atspi.StateType.FOCUSED) else "-"
+            if event.type.endswith("accessible-value"):
+                text = f"{source.get_current_value():g}"
+            elif isinstance(event.any_data, str):
+                text = event.any_data
+            elif event.type.endswith("accessible-description"):
+                text = source.get_description()
+            else:
+                text = source.get_name()
+        except GLib.Error:
+            role, focused, text = "?", "?", "?"
+        print(f"{time.monotonic() - start:.3f}\t{event.type}\t{role}\t{focused}\t{text}", flush=True)
+
+    listener = Atspi.EventListener.new(seen)
+    for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description",
+                 "object:property-change:accessible-value", "object:state-changed:focused"):
+        listener.register(kind)
+    print("listening", flush=True)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+    return 0
+
+
 def events(seconds):
     def seen(event):
         try:
@@ -68,6 +183,9 @@ def events(seconds):
 
 if __name__ == "__main__":
     Atspi.init()
-    if sys.argv[1] == "tree":
-        sys.exit(tree(sys.argv[2]))
+    commands = {"tree": tree, "focus": focus, "window": windows, "needle": needle}
+    if sys.argv[1] in commands:
+        sys.exit(commands[sys.argv[1]](sys.argv[2]))
+    if sys.argv[1] == "readings":
+        sys.exit(readings(float(sys.argv[2])))
     sys.exit(events(float(sys.argv[2])))

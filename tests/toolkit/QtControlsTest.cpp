@@ -306,6 +306,76 @@ TEST(QtControls, HighlightedButtonLooksLitOnLightAndDarkPalettes) {
     QApplication::setPalette(original);
 }
 
+// A reading told to the note button is its name and description until the
+// next one, whatever titles come between; the lights say in words whether
+// they are lit. (The events that tell of the changes are sent only while
+// assistive technology listens, which the offscreen platform never does:
+// tests/e2e/readings.sh reads them over AT-SPI.)
+TEST(QtControls, AssistiveTechnologyReadsTheReadingAndTheLightsInWords) {
+    QWidget window;
+    auto* note = new QPushButton(QStringLiteral("–"), &window);
+    auto* sharp = new QPushButton(QStringLiteral("♯"), &window);
+    note->setAccessibleName(QStringLiteral("Note"));
+    note->setAccessibleDescription(QStringLiteral("The note"));
+    sharp->setAccessibleName(QStringLiteral("Sharp"));
+    sharp->setProperty(toolkit::kLitDescriptionProperty, QStringLiteral("tune down"));
+    toolkit::QtButton noteControl(note);
+    toolkit::QtButton sharpControl(sharp);
+    auto text = [](QWidget* w, QAccessible::Text t) { return QAccessible::queryAccessibleInterface(w)->text(t); };
+
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("The note"));
+    sharpControl.highlight(true);
+    deliverPosted();
+    EXPECT_EQ(text(sharp, QAccessible::Name), QStringLiteral("Sharp"));
+    EXPECT_EQ(text(sharp, QAccessible::Description), QStringLiteral("lit: tune down"));
+    sharpControl.highlight(false);
+    noteControl.highlight(false);
+    deliverPosted();
+    EXPECT_EQ(text(sharp, QAccessible::Description), QStringLiteral("off"));
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("off"));
+
+    noteControl.setTitle("E2");
+    noteControl.tellReading("E2", "E2, sharp, 41 cents");
+    noteControl.setTitle("D3");  // a store that the next one takes back
+    noteControl.highlight(true);
+    deliverPosted();
+    EXPECT_EQ(note->text(), QStringLiteral("D3"));  // the screen shows the title
+    EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("E2"));
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("E2, sharp, 41 cents"));
+    noteControl.setTitle("A2");
+    noteControl.tellReading("A2", "A2, in tune");
+    deliverPosted();
+    EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("A2, in tune"));
+}
+
+// The needle to assistive technology: cents from the centre of its range,
+// read-only whatever is asked of it.
+TEST(QtControls, TheNeedleReadsCentsFromTheCentreAndTakesNothing) {
+    QWidget window;
+    auto* needle = new QSlider(Qt::Horizontal, &window);
+    needle->setRange(-56, 156);
+    needle->setValue(50);
+    toolkit::QtSlider control(needle);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(needle);
+    ASSERT_NE(iface->valueInterface(), nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Slider);
+    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(iface->valueInterface()->minimumValue().toInt(), -106);
+    EXPECT_EQ(iface->valueInterface()->maximumValue().toInt(), 106);
+    EXPECT_TRUE(iface->state().readOnly);
+    iface->valueInterface()->setCurrentValue(-56);
+    if (QAccessibleActionInterface* actions = iface->actionInterface()) {
+        for (const QString& action : actions->actionNames()) actions->doAction(action);
+    }
+    EXPECT_EQ(needle->value(), 50);
+
+    control.setIntValue(91);
+    control.setIntValue(-6);
+    deliverPosted();
+    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), -56);
+}
+
 const std::string kMessage = "First line.\n\nSecond <b>line</b> & more.";
 
 // What assistive technology is told, read through Qt's accessibility

@@ -1,0 +1,51 @@
+# A session bus and an accessibility bus of the test's own, with
+# accessibility turned on as a screen reader turns it on when it starts.
+# Source it after lib.sh; a11y_env_start exports DBUS_SESSION_BUS_ADDRESS
+# and sets A11Y_DIR (a folder of the test's own). Processes the test adds
+# to A11Y_PIDS are ended with the buses, by a11y_stop (the caller's EXIT
+# trap).
+A11Y_PY=/usr/bin/python3  # the system's, which has the AT-SPI bindings
+A11Y_DIR=$(mktemp -d /tmp/fretlume-a11y.XXXXXX)
+A11Y_PIDS=()
+
+a11y_stop() {
+  local pid all=() i
+  # The launcher's own bus and registry daemon are its descendants.
+  for pid in "${A11Y_PIDS[@]}"; do all+=("$pid" $(pgrep -P "$pid" 2>/dev/null)); done
+  for pid in "${all[@]}"; do all+=($(pgrep -P "$pid" 2>/dev/null)); done
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill "${all[i]}" 2>/dev/null; done
+  # A screen reader may take its time to end, or not end on a request.
+  for ((i = 0; i < 50; i++)); do
+    local alive=0
+    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  for pid in "${all[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  for pid in "${A11Y_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$A11Y_DIR"
+}
+
+a11y_env_start() {
+  local i
+  [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "at-spi2-core is not installed" >&2; return 1; }
+  $A11Y_PY -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    { echo "the AT-SPI Python bindings are missing" >&2; return 1; }
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$A11Y_DIR/address" 2>"$A11Y_DIR/dbus.log" &
+  A11Y_PIDS+=($!)
+  for ((i = 0; i < 100; i++)); do [[ -s $A11Y_DIR/address ]] && break; sleep 0.05; done
+  [[ -s $A11Y_DIR/address ]] || { echo "no session bus" >&2; return 1; }
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$A11Y_DIR/address")
+  export DBUS_SESSION_BUS_ADDRESS
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$A11Y_DIR/launcher.log" 2>&1 &
+  A11Y_PIDS+=($!)
+  # Programs read the switch from the session bus (the launcher may still
+  # be starting).
+  for ((i = 0; i < 100; i++)); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+      string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "the accessibility bus launcher did not start" >&2
+  return 1
+}

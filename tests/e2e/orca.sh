@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The screen reader itself: Orca, started first on a private accessibility
+# bus, speaking through Speech Dispatcher and eSpeak NG into a null sink of
+# its own that nobody hears (and that the tuner does not record). Then the
+# tuner starts, its window is focused, and three tones of 8 s follow with
+# no key pressed: 84.79 Hz (E2, sharp), 110 Hz (A2, in tune), 319 Hz (E4,
+# flat). Orca's debug log holds what it said ("SPEECH OUTPUT" lines): during
+# each tone it says that tone's note with its state, and at most four lines
+# in any of the three tones.
+#   orca.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=a11y-env.sh
+source "$here/a11y-env.sh"
+trap 'a11y_stop; e2e_cleanup' EXIT
+
+command -v orca >/dev/null || e2e_fail "orca is not installed"
+command -v speech-dispatcher >/dev/null || e2e_fail "speech-dispatcher is not installed"
+[[ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ]] || e2e_fail "the eSpeak NG module of Speech Dispatcher is not installed"
+
+a11y_env_start || e2e_fail "no accessibility bus"
+x_env_start || e2e_fail "no X server"
+pulse_env_start || e2e_fail "no sound server"
+pulse_env_add_sink fretlume_speech || e2e_fail "no sink for the speech"
+
+# Orca and Speech Dispatcher keep their settings under a home of their own.
+speech_home=$A11Y_DIR/home
+mkdir -p "$speech_home/.config" "$speech_home/.local/share" "$speech_home/.cache" "$A11Y_DIR/speechd/log"
+cp -r /etc/speech-dispatcher/. "$A11Y_DIR/speechd/"
+cat >>"$A11Y_DIR/speechd/speechd.conf" <<EOF
+AudioOutputMethod "pulse"
+DefaultModule espeak-ng
+LogDir "$A11Y_DIR/speechd/log"
+EOF
+speech_env=(env HOME="$speech_home" XDG_CONFIG_HOME="$speech_home/.config" XDG_DATA_HOME="$speech_home/.local/share"
+  XDG_CACHE_HOME="$speech_home/.cache" PULSE_SINK=fretlume_speech
+  SPEECHD_ADDRESS="unix_socket:$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock")
+mkdir -p "$XDG_RUNTIME_DIR/speech-dispatcher"
+"${speech_env[@]}" speech-dispatcher --run-single --timeout 0 --config-dir "$A11Y_DIR/speechd" \
+  --socket-path "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" \
+  --pid-file "$A11Y_DIR/speechd/pid" >"$E2E_ARTIFACTS/speechd.out" 2>&1 &
+A11Y_PIDS+=($!)
+for ((i = 0; i < 100; i++)); do [[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock ]] && break; sleep 0.1; done
+[[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock ]] || e2e_fail "Speech Dispatcher did not start"
+
+log=$E2E_ARTIFACTS/orca-debug
+"${speech_env[@]}" orca --debug-file "$log" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+orca=$!
+A11Y_PIDS+=("$orca")
+# Orca is up once it has spoken its welcome.
+for ((i = 0; i < 300; i++)); do grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break; sleep 0.1; done
+grep -q "SPEECH OUTPUT" "$log" 2>/dev/null || e2e_fail "Orca did not start: $(tail -n 5 "$E2E_ARTIFACTS/orca.out")"
+
+# Orca writes its log through a buffer: it is read once Orca has ended.
+# Each SPEECH OUTPUT line starts with the time of day, HH:MM:SS.micro.
+now() { date +%H:%M:%S.%6N; }
+# spoken FROM TO: the words Orca said from time FROM up to TO, one a line
+# (Orca writes each as 'WORDS' followed by the voice's settings).
+spoken() {
+  grep -a "SPEECH OUTPUT: '" "$log" | awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' |
+    sed -E "s/^.*SPEECH OUTPUT: '(.*)'( ?\{.*\})?$/\1/"
+}
+
+begun=$(now)
+e2e_start_app "$app"
+win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
+sleep 3
+
+tones=("84.79:E2, sharp" "110:A2, in tune" "319:E4, flat")
+starts=()
+for tone in "${tones[@]}"; do
+  starts+=("$(now)")
+  pulse_env_feed synth 3600 sine "${tone%%:*}" vol 0.1 || e2e_fail "cannot play ${tone%%:*} Hz"
+  sleep 8
+done
+starts+=("$(now)")
+pulse_env_quiet
+kill "$orca" 2>/dev/null
+for ((i = 0; i < 50; i++)); do kill -0 "$orca" 2>/dev/null || break; sleep 0.1; done
+
+spoken 0 99 >"$E2E_ARTIFACTS/said"
+# At start the focus is on the note button, and Orca presents it.
+spoken "$begun" "${starts[0]}" >"$E2E_ARTIFACTS/said-start"
+grep -q "^Note push button" "$E2E_ARTIFACTS/said-start" ||
+  e2e_fail "Orca did not present the note button as the focus: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-start")"
+for ((t = 0; t < ${#tones[@]}; t++)); do
+  words=${tones[t]#*:}
+  spoken "${starts[t]}" "${starts[t + 1]}" >"$E2E_ARTIFACTS/said-$t"
+  grep -Fq "$words" "$E2E_ARTIFACTS/said-$t" ||
+    e2e_fail "during the ${tones[t]%%:*} Hz tone Orca did not say \"$words\"; it said: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
+  count=$(wc -l <"$E2E_ARTIFACTS/said-$t")
+  ((count <= 4)) || e2e_fail "Orca said $count lines during the ${tones[t]%%:*} Hz tone: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
+done
+echo "Orca said:"
+sed 's/^/  /' "$E2E_ARTIFACTS/said"
+echo "PASS orca"

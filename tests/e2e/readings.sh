@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What a screen reader is told while tuning, over AT-SPI on a private bus,
+# with no key pressed: the window is a frame named by its title; the note
+# button has the focus from the start; during each tone of the table the
+# focused button's description becomes that tone's reading in words, and
+# for a steady tone it changes at most once (so does its name); the
+# needle's value is the cents of the trace's target, it takes no value and
+# no step from assistive technology, and its value changes come at most
+# about once a second.
+#   readings.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=a11y-env.sh
+source "$here/a11y-env.sh"
+py=$A11Y_PY
+trap 'a11y_stop; e2e_cleanup' EXIT
+
+a11y_env_start || e2e_fail "no accessibility bus"
+x_env_start || e2e_fail "no X server"
+pulse_env_start || e2e_fail "no sound server"
+
+events=$E2E_ARTIFACTS/events
+$py "$here/atspi.py" readings 240 >"$events" 2>"$E2E_ARTIFACTS/events.err" &
+A11Y_PIDS+=($!)
+for ((i = 0; i < 200; i++)); do grep -q listening "$events" 2>/dev/null && break; sleep 0.05; done
+
+e2e_start_app "$app"
+win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
+$py "$here/atspi.py" window Fretlume >"$E2E_ARTIFACTS/window" 2>>"$E2E_ARTIFACTS/events.err"
+grep -Pq '^frame\tFretlume$' "$E2E_ARTIFACTS/window" || e2e_fail "the window is not a frame named Fretlume: $(cat "$E2E_ARTIFACTS/window")"
+focused() { $py "$here/atspi.py" focus Fretlume 2>>"$E2E_ARTIFACTS/events.err"; }
+for ((i = 0; i < 50; i++)); do focused | grep -Pq '^\S+ button\tNote\t' && break; sleep 0.1; done
+focused | grep -Pq '^\S+ button\tNote\t' || e2e_fail "the note button does not have the focus at start: $(focused)"
+
+# Tone (Hz), the words the reading starts with, the needle target.
+table=("84.79|E2, sharp, 41 cents|91" "110|A2, in tune|50" "319|E4, flat, 56 cents|-6")
+for row in "${table[@]}"; do
+  IFS='|' read -r hz words target <<<"$row"
+  from=$(wc -l <"$events")
+  pulse_env_feed synth 3600 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
+  sleep 8
+  e2e_wait_trace "$target" 50 20 || e2e_fail "the trace did not hold $target for $hz Hz"
+  tail -n +"$((from + 1))" "$events" >"$E2E_ARTIFACTS/events-$hz"
+  focused >"$E2E_ARTIFACTS/focus-$hz"
+  grep -Pq "^\\S+ button\\t${words%%,*}\\t\\Q$words\\E\$" "$E2E_ARTIFACTS/focus-$hz" ||
+    e2e_fail "after $hz Hz the focused object is not told \"$words\": $(cat "$E2E_ARTIFACTS/focus-$hz")"
+  # The changes of the note button's description and name during the tone:
+  # the reading, once.
+  for kind in description name; do
+    # (Qt's own name events for new titles carry the name standing: no change.)
+    changes=$(awk -F'\t' -v kind="accessible-$kind" -v from="$from" \
+      'index($2, kind) && $4 == "focused" { if ($5 != last && NR > from) n++; last = $5 } END { print n + 0 }' "$events")
+    ((changes <= 1)) || e2e_fail "the note button's $kind changed $changes times during $hz Hz: $(grep -P "accessible-$kind\t\S+ button\tfocused" "$E2E_ARTIFACTS/events-$hz" | cut -f 5 | tr '\n' '|')"
+  done
+  grep -Pq "accessible-description\t\S+ button\tfocused\t\Q$words\E\$" "$E2E_ARTIFACTS/events-$hz" ||
+    e2e_fail "no description change to \"$words\" was sent during $hz Hz"
+  # The needle, at rest on the target, reads its cents.
+  $py "$here/atspi.py" needle Fretlume >"$E2E_ARTIFACTS/needle-$hz" 2>>"$E2E_ARTIFACTS/events.err"
+  value=$(head -n 1 "$E2E_ARTIFACTS/needle-$hz" | cut -f 1)
+  [[ $value == "$((target - 50))" ]] || e2e_fail "the needle reads $value after $hz Hz, not $((target - 50)) cents"
+  [[ $(sed -n 2p "$E2E_ARTIFACTS/needle-$hz") == "$value" ]] ||
+    e2e_fail "assistive technology moved the needle: $(tr '\n' ' ' <"$E2E_ARTIFACTS/needle-$hz")"
+done
+
+# The needle's value changes: never two within 0.9 s (it walked 41, 41 and
+# 56 steps, one every 20 ms).
+grep -P '\taccessible-value|accessible-value\t' "$events" | cut -f 1 >"$E2E_ARTIFACTS/value-times"
+(($(wc -l <"$E2E_ARTIFACTS/value-times") >= 3)) || e2e_fail "the needle's moves were not told: $(wc -l <"$E2E_ARTIFACTS/value-times") value changes"
+awk 'NR > 1 && $1 - last < 0.9 { print "gap " $1 - last " s at " $1; bad = 1 } { last = $1 } END { exit bad }' \
+  "$E2E_ARTIFACTS/value-times" >"$E2E_ARTIFACTS/value-gaps" ||
+  e2e_fail "needle value changes came closer than 0.9 s: $(head -n 3 "$E2E_ARTIFACTS/value-gaps" | tr '\n' ';')"
+echo "PASS readings"
