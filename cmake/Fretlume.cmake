@@ -99,3 +99,21 @@ function(fretlume_discover_tests target prefix)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
+
+# fretlume_emulated(TARGET OUT_VAR)
+#   For test scripts that start a program themselves: OUT_VAR names a file
+#   that starts TARGET as it is. In a native build that is the program; when
+#   cross-compiling, a script of the same name under emulated/ in the build
+#   folder that runs it under CMAKE_CROSSCOMPILING_EMULATOR (the process is
+#   the program's, so its status, threads and windows are the program's).
+function(fretlume_emulated target out)
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(${out} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+  file(GENERATE OUTPUT ${script}
+    CONTENT "#!/bin/sh\nexec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
+endfunction()

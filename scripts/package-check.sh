@@ -18,9 +18,13 @@ grep -q '^FRETLUME_DEB_HARDENING:BOOL=ON$' "$build/CMakeCache.txt" ||
   { echo "$build is not configured with -DFRETLUME_DEB_HARDENING=ON" >&2; exit 1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/fretlume_${version}_amd64.deb
+arch=$(sed -n 's/^FRETLUME_DEB_ARCHITECTURE:INTERNAL=//p' "$build/CMakeCache.txt")
+arch=${arch:-amd64}
+deb=$build/fretlume_${version}_${arch}.deb
 rm -f "$deb"
-(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+# dpkg-shlibdeps looks for the libraries of the package's architecture,
+# which is not this machine's when cross-built.
+(cd "$build" && DEB_HOST_ARCH=$arch cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
 echo "built $deb"
 
 # Errors and warnings fail; information and pedantic tags are shown.
@@ -32,11 +36,12 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 # Control-flow protection cannot show on Debian 12: its C start files
 # (crt1.o, crti.o) carry no IBT/SHSTK note, so the linker leaves it off every
-# program. Branch protection (Debian 13's checker asks for it) is an arm64
-# feature with no x86 form. Everything else must be there.
+# program; on arm64 it is an x86 feature with no arm64 form. Branch
+# protection (Debian 13's checker asks for it) is the arm64 one, with no x86
+# form. Everything else must be there.
 exempt=(--nocfprotection)
 checker_help=$(hardening-check --help 2>&1 || true)
-if [[ $checker_help == *--nobranchprotection* ]]; then
+if [[ $checker_help == *--nobranchprotection* && $arch != arm64 ]]; then
   exempt+=(--nobranchprotection)
 fi
 hardening-check "${exempt[@]}" "$unpacked"/usr/bin/*
