@@ -14,14 +14,28 @@
 #              the machine's own release (FRETLUME_PACKAGE_CHROOT, default
 #              /var/tmp/fretlume-<codename>; made with debootstrap on first
 #              use; needs root)
+#   arm64    - cross-built for arm64 with the Debian package flags (branch
+#              protection included) and run under qemu-user: every unit and
+#              analysis test in both editions, the accuracy tool's test, the
+#              capture tests and three end-to-end tests on a private X server
+#              and PulseAudio daemon of this machine; then the arm64 .deb
+#              checked by lintian and hardening-check. Installs what it needs
+#              (scripts/setup.sh --arm64). With FRETLUME_ARM64_CHROOT=DIR it
+#              all runs in a Debian chroot of its own (scripts/arm64-chroot.sh;
+#              made with debootstrap on first use; needs root), for machines
+#              whose packages cannot take the arm64 ones beside them; the
+#              results land in build/test/arm64 all the same.
 # Warnings are errors here.
-#   scripts/test.sh [lint|release|asan|tsan|package ...]   (default: all five, lint first)
+#   scripts/test.sh [lint|release|asan|tsan|package|arm64 ...]   (default: the first five, lint first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh" --test
 
 flavours=("$@")
 ((${#flavours[@]})) || flavours=(lint release asan tsan package)
+# The arm64 flavour installs its own set, where it runs.
+if [[ " ${flavours[*]} " != " arm64 " ]]; then
+  "$here/scripts/setup.sh" --test
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -47,6 +61,18 @@ for flavour in "${flavours[@]}"; do
       opts=(-DCMAKE_BUILD_TYPE=Release -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr -DFRETLUME_BUILD_BENCH=OFF
         ${FRETLUME_PACKAGE_CHROOT+"-DFRETLUME_PACKAGE_CHROOT=$FRETLUME_PACKAGE_CHROOT"})
       labels=(-L 'package|analysis') ;;
+    arm64)
+      if [[ -n ${FRETLUME_ARM64_CHROOT:-} && -z ${FRETLUME_IN_ARM64_CHROOT:-} ]]; then
+        echo "=== arm64: in the chroot $FRETLUME_ARM64_CHROOT"
+        "$here/scripts/arm64-chroot.sh" "$FRETLUME_ARM64_CHROOT" scripts/test.sh arm64 || status=1
+        continue
+      fi
+      "$here/scripts/setup.sh" --arm64 || { status=1; continue; }
+      opts=("-DCMAKE_TOOLCHAIN_FILE=$here/cmake/toolchain-arm64.cmake" -DCMAKE_BUILD_TYPE=Release
+        -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr)
+      # The benchmarks are built (the accuracy tool among them) but not
+      # run: times under emulation say nothing about an ARM processor.
+      labels=(-L 'unit|analysis|bench|pulse|e2e|package') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build"
