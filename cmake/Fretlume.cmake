@@ -85,14 +85,26 @@ endfunction()
 #   LABELS. gtest_discover_tests flattens list values given in PROPERTIES
 #   (LABELS "unit;qt" would set the label "unit" alone), so the list-valued
 #   properties are set by a script CTest includes after the discovered tests.
+#   Cross-built, the tests run under the emulator (gtest_discover_tests puts
+#   it first), a few times slower and far slower on floating point, so each
+#   gets longer; and death tests fork rather than start the program again,
+#   which an emulated program cannot do (GTEST_DEATH_TEST_STYLE=fast).
 function(fretlume_discover_tests target prefix)
   cmake_parse_arguments(ARG "" "" "LABELS;ENV" ${ARGN})
-  gtest_discover_tests(${target} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT 60
-    TEST_LIST ${target}_TESTS PROPERTIES TIMEOUT 300)
+  set(timeout 300)
+  set(discovery 60)
+  set(env ${ARG_ENV})
+  if(CMAKE_CROSSCOMPILING)
+    set(timeout 1200)
+    set(discovery 180)
+    list(APPEND env GTEST_DEATH_TEST_STYLE=fast)
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT ${discovery}
+    TEST_LIST ${target}_TESTS PROPERTIES TIMEOUT ${timeout})
   set(labels unit ${ARG_LABELS})
   set(script "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS [==[${labels}]==]")
-  if(ARG_ENV)
-    string(APPEND script " ENVIRONMENT [==[${ARG_ENV}]==]")
+  if(env)
+    string(APPEND script " ENVIRONMENT [==[${env}]==]")
   endif()
   string(APPEND script ")\nendif()\n")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)

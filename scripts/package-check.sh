@@ -45,6 +45,17 @@ if [[ $checker_help == *--nobranchprotection* && $arch != arm64 ]]; then
   exempt+=(--nobranchprotection)
 fi
 hardening-check "${exempt[@]}" "$unpacked"/usr/bin/*
+# Debian 12's checker does not know branch protection, and its C start files
+# carry no BTI note, so no arm64 program there is marked for it; the
+# return-address signing that -mbranch-protection=standard compiles in must
+# be in the code all the same.
+if [[ $arch == arm64 && $checker_help != *--nobranchprotection* ]]; then
+  for program in "$unpacked"/usr/bin/*; do
+    signed=$(aarch64-linux-gnu-objdump -d "$program" | grep -cE $'\t(paciasp|hint\t#0x19|hint\t#25)' || true)
+    ((signed > 0)) || { echo "$program: no signed return addresses (paciasp): built without branch protection" >&2; exit 1; }
+    echo "$(basename "$program"): return addresses signed in $signed functions"
+  done
+fi
 
 if [[ -n $chroot_dir ]]; then
   "$here/scripts/fresh-debian-check.sh" "$chroot_dir" package "$deb"
