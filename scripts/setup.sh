@@ -122,17 +122,25 @@ if [[ -n $arm64 ]]; then
   # Multiarch needs the same version of a library for both architectures:
   # where this machine's packages are not those of its archive, apt would
   # replace them to fit. The arm64 set only ever adds packages.
-  changed=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>&1 |
-    sed -n -e 's/^Remv \([^ ]*\).*/\1 (removed)/p' -e 's/^Inst \([^ ]*\) \[\([^]]*\)\].*/\1 (\2 replaced)/p')
-  if [[ -n $changed ]]; then
-    echo "setup.sh --arm64: installing the arm64 packages here would change installed packages:" >&2
-    sed 's/^/  /' <<<"$changed" >&2
+  refuse() {
     echo "nothing was installed; run the arm64 flavour in a chroot of its own (FRETLUME_ARM64_CHROOT=DIR scripts/test.sh arm64)" >&2
     if [[ -n $added_arch ]]; then
       "${sudo[@]}" dpkg --remove-architecture arm64
       "${sudo[@]}" apt-get update -qq
     fi
     exit 3
+  }
+  simulated=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>&1) || {
+    echo "setup.sh --arm64: apt cannot install the arm64 packages here:" >&2
+    echo "$simulated" >&2
+    refuse
+  }
+  changed=$(sed -n -e 's/^Remv \([^ ]*\).*/\1 (removed)/p' \
+    -e 's/^Inst \([^ ]*\) \[\([^]]*\)\].*/\1 (\2 replaced)/p' <<<"$simulated")
+  if [[ -n $changed ]]; then
+    echo "setup.sh --arm64: installing the arm64 packages here would change installed packages:" >&2
+    sed 's/^/  /' <<<"$changed" >&2
+    refuse
   fi
 fi
 echo "Installing: ${missing[*]}"
