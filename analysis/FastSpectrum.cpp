@@ -18,6 +18,14 @@
 #define FL_X86_VECTORS 0
 #endif
 
+// Advanced SIMD is part of every arm64 processor the Linux ABI runs on.
+#if defined(__aarch64__) && defined(__ARM_NEON) && (defined(__GNUC__) || defined(__clang__))
+#define FL_ARM_VECTORS 1
+#include <arm_neon.h>
+#else
+#define FL_ARM_VECTORS 0
+#endif
+
 namespace analysis::fast {
 namespace {
 
@@ -199,6 +207,60 @@ struct L {
 #endif
 #endif  // FL_X86_VECTORS
 
+#if FL_ARM_VECTORS
+// ---- four lanes: Advanced SIMD, the arm64 baseline -----------------------
+// The butterflies stay separate multiplies, subtractions and additions:
+// aarch64 compilers fuse a * b - c * d into FMLS/FMLA when allowed to, which
+// rounds once where the plain algorithm rounds twice. -ffp-contract=off
+// forbids it, for the operators below as for the intrinsics (vmulq_f32 and
+// vsubq_f32 are the same operations to the compiler). Two doubles a
+// register, as on x86.
+namespace neon {
+struct L {
+    static constexpr int32_t W = 4;
+    using F = float32x4_t;
+    static constexpr int32_t WD = 2;
+    using D = float64x2_t;
+    [[gnu::always_inline]] static F load(const float* p) { return vld1q_f32(p); }
+    [[gnu::always_inline]] static void store(float* p, F v) { vst1q_f32(p, v); }
+    [[gnu::always_inline]] static F splat(float v) { return vdupq_n_f32(v); }
+    [[gnu::always_inline]] static D splatd(double v) { return vdupq_n_f64(v); }
+    [[gnu::always_inline]] static D loadWide(const float* p) { return vcvt_f64_f32(vld1_f32(p)); }
+    // Clears the sign bit only, NaNs included, as fabs does.
+    [[gnu::always_inline]] static F absval(F v) { return vabsq_f32(v); }
+    [[gnu::always_inline]] static float maxLane(F v) {
+        float m = vgetq_lane_f32(v, 0);
+        for (int lane = 1; lane < W; ++lane) m = v[lane] > m ? v[lane] : m;
+        return m;
+    }
+    [[gnu::always_inline]] static double maxLane(D v) {
+        const double a = vgetq_lane_f64(v, 0);
+        const double b = vgetq_lane_f64(v, 1);
+        return b > a ? b : a;
+    }
+    // Two rounds of interleaving: 32-bit lanes of row pairs, then 64-bit
+    // halves (ZIP1/ZIP2), eight instructions for the 4x4 block.
+    [[gnu::always_inline]] static void transpose(F* r) {
+        const F t0 = vzip1q_f32(r[0], r[1]);
+        const F t1 = vzip2q_f32(r[0], r[1]);
+        const F t2 = vzip1q_f32(r[2], r[3]);
+        const F t3 = vzip2q_f32(r[2], r[3]);
+        auto zip1d = [](F a, F b) {
+            return vreinterpretq_f32_f64(vzip1q_f64(vreinterpretq_f64_f32(a), vreinterpretq_f64_f32(b)));
+        };
+        auto zip2d = [](F a, F b) {
+            return vreinterpretq_f32_f64(vzip2q_f64(vreinterpretq_f64_f32(a), vreinterpretq_f64_f32(b)));
+        };
+        r[0] = zip1d(t0, t2);
+        r[1] = zip2d(t0, t2);
+        r[2] = zip1d(t1, t3);
+        r[3] = zip2d(t1, t3);
+    }
+};
+#include "analysis/SpectrumKernels.inl"
+}  // namespace neon
+#endif  // FL_ARM_VECTORS
+
 bool supports(Isa isa) {
     switch (isa) {
         case Isa::Scalar:
@@ -214,12 +276,17 @@ bool supports(Isa isa) {
 #else
             return false;
 #endif
+        case Isa::Neon:
+            return FL_ARM_VECTORS != 0;
     }
     return false;
 }
 
 Isa preferredIsa() {
-    static const Isa isa = supports(Isa::Avx) ? Isa::Avx : supports(Isa::Sse2) ? Isa::Sse2 : Isa::Scalar;
+    static const Isa isa = supports(Isa::Avx)    ? Isa::Avx
+                           : supports(Isa::Sse2) ? Isa::Sse2
+                           : supports(Isa::Neon) ? Isa::Neon
+                                                 : Isa::Scalar;
     return isa;
 }
 
@@ -237,6 +304,11 @@ void transform(float* re, float* im, Isa isa) {
             sse2::transformAll(re, im, tw.cosine, tw.sine);
             return;
 #endif
+#if FL_ARM_VECTORS
+        case Isa::Neon:
+            neon::transformAll(re, im, tw.cosine, tw.sine);
+            return;
+#endif
         default:
             scalar::transformAll(re, im, tw.cosine, tw.sine);
             return;
@@ -252,6 +324,10 @@ int32_t strongestBin(const float* re, const float* im, Isa isa) {
         case Isa::Sse2:
             return sse2::strongestBinAll(re, im);
 #endif
+#if FL_ARM_VECTORS
+        case Isa::Neon:
+            return neon::strongestBinAll(re, im);
+#endif
         default:
             return scalar::strongestBinAll(re, im);
     }
@@ -266,6 +342,10 @@ float peakLevel(const float* samples, int32_t count, Isa isa) {
             return avx::peakLevelAll(samples, count);
         case Isa::Sse2:
             return sse2::peakLevelAll(samples, count);
+#endif
+#if FL_ARM_VECTORS
+        case Isa::Neon:
+            return neon::peakLevelAll(samples, count);
 #endif
         default:
             return scalar::peakLevelAll(samples, count);

@@ -24,8 +24,9 @@ namespace analysis::fast {
 
 // Instruction sets the loops are built for. Scalar runs everywhere; Sse2 is
 // the x86-64 baseline; Avx is used only when the processor and the operating
-// system support it, and gives bit-identical results to the other two.
-enum class Isa { Scalar, Sse2, Avx };
+// system support it; Neon (Advanced SIMD, four lanes) is the arm64 baseline.
+// All give bit-identical results.
+enum class Isa { Scalar, Sse2, Avx, Neon };
 
 // Whether this build and this processor can run `isa`.
 bool supports(Isa isa);

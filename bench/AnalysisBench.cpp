@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     std::printf("\nRatios, %s edition (CPU time per iteration; instruction set: %s):\n", kEdition.c_str(),
                 analysis::fast::preferredIsa() == analysis::fast::Isa::Avx    ? "avx"
                 : analysis::fast::preferredIsa() == analysis::fast::Isa::Sse2 ? "sse2"
+                : analysis::fast::preferredIsa() == analysis::fast::Isa::Neon ? "neon"
                                                                               : "scalar");
     ratio("fast transform / FFTW transform", transformTime, fftwTime, "(goal: under 2)");
     ratio("fast cycle / FFTW transform", fastTime, fftwTime, "(goal: under 3)");

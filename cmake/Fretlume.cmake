@@ -85,17 +85,47 @@ endfunction()
 #   LABELS. gtest_discover_tests flattens list values given in PROPERTIES
 #   (LABELS "unit;qt" would set the label "unit" alone), so the list-valued
 #   properties are set by a script CTest includes after the discovered tests.
+#   Cross-built, the tests run under the emulator (gtest_discover_tests puts
+#   it first), a few times slower and far slower on floating point, so each
+#   gets longer; and death tests fork rather than start the program again,
+#   which an emulated program cannot do (GTEST_DEATH_TEST_STYLE=fast).
 function(fretlume_discover_tests target prefix)
   cmake_parse_arguments(ARG "" "" "LABELS;ENV" ${ARGN})
-  gtest_discover_tests(${target} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT 60
-    TEST_LIST ${target}_TESTS PROPERTIES TIMEOUT 300)
+  set(timeout 300)
+  set(discovery 60)
+  set(env ${ARG_ENV})
+  if(CMAKE_CROSSCOMPILING)
+    set(timeout 1200)
+    set(discovery 180)
+    list(APPEND env GTEST_DEATH_TEST_STYLE=fast)
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX ${prefix} DISCOVERY_TIMEOUT ${discovery}
+    TEST_LIST ${target}_TESTS PROPERTIES TIMEOUT ${timeout})
   set(labels unit ${ARG_LABELS})
   set(script "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS [==[${labels}]==]")
-  if(ARG_ENV)
-    string(APPEND script " ENVIRONMENT [==[${ARG_ENV}]==]")
+  if(env)
+    string(APPEND script " ENVIRONMENT [==[${env}]==]")
   endif()
   string(APPEND script ")\nendif()\n")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# fretlume_emulated(TARGET OUT_VAR)
+#   For test scripts that start a program themselves: OUT_VAR names a file
+#   that starts TARGET as it is. In a native build that is the program; when
+#   cross-compiling, a script of the same name under emulated/ in the build
+#   folder that runs it under CMAKE_CROSSCOMPILING_EMULATOR (the process is
+#   the program's, so its status, threads and windows are the program's).
+function(fretlume_emulated target out)
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(${out} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+  file(GENERATE OUTPUT ${script}
+    CONTENT "#!/bin/sh\nexec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
 endfunction()

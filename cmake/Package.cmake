@@ -1,5 +1,6 @@
 # The Debian package: `cpack` in a Release build folder makes
-# fretlume_<version>_amd64.deb of both programs, checked clean by
+# fretlume_<version>_<arch>.deb of both programs (amd64, or arm64 when
+# cross-built with cmake/toolchain-arm64.cmake), checked clean by
 # `lintian --pedantic -I` and `hardening-check` (scripts/package-check.sh).
 # Build it with -DFRETLUME_DEB_HARDENING=ON (cmake/Hardening.cmake).
 
@@ -45,6 +46,18 @@ earlier edition.]=])
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# CPack would ask dpkg, which names the build machine's architecture.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(FRETLUME_DEB_ARCHITECTURE arm64)
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE FRETLUME_DEB_ARCHITECTURE
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT FRETLUME_DEB_ARCHITECTURE)
+    set(FRETLUME_DEB_ARCHITECTURE amd64)
+  endif()
+endif()
+set(FRETLUME_DEB_ARCHITECTURE ${FRETLUME_DEB_ARCHITECTURE} CACHE INTERNAL "Debian architecture of the package")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FRETLUME_DEB_ARCHITECTURE})
 set(CPACK_STRIP_FILES ON)
 # Libraries the programs link (libc, libstdc++, Qt, RtAudio, libpulse) come
 # from dpkg-shlibdeps; these are what they load at run time instead.

@@ -12,6 +12,16 @@
 #                             tool's libraries, fluidsynth and two General
 #                             MIDI soundfonts for the standard set, sox, and
 #                             Debian's matplotlib for the plot
+#   scripts/setup.sh --arm64  what the arm64 flavour of the tests needs: the
+#                             cross compiler, the arm64 development packages
+#                             (multiarch: the arm64 architecture is added to
+#                             dpkg), user-mode emulation, the private X and
+#                             sound servers of one end-to-end test, the
+#                             package checkers. Refuses, changing nothing,
+#                             when apt would remove, downgrade or upgrade an
+#                             installed package to co-install them (run the
+#                             flavour in a chroot of its own then:
+#                             FRETLUME_ARM64_CHROOT, see scripts/test.sh)
 # The options may be combined.
 #
 # The tests start every sound server privately, by hand. A sound server
@@ -51,6 +61,22 @@ accuracy_packages=(
   fluidsynth musescore-general-soundfont-small timgm6mb-soundfont sox
   python3 python3-matplotlib
 )
+# The arm64 flavour: built here with the cross compiler and Qt's tools of
+# this machine (uic, moc and the Qt CMake files of the build architecture
+# come with qt6-base-dev above), run under qemu-user. The e2e tools are of
+# this machine too: the arm64 program talks to them over X and the sound
+# server's socket.
+arm64_host_packages=(
+  crossbuild-essential-arm64 qemu-user-static
+  xvfb x11-utils xdotool imagemagick tesseract-ocr tesseract-ocr-eng
+  pulseaudio pulseaudio-utils sox
+  lintian devscripts
+)
+arm64_target_packages=(
+  qt6-base-dev libpulse-dev librtaudio-dev libjack-jackd2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  libspeexdsp-dev libaubio-dev
+)
 
 # Debian 13 moved the JACK clients the tests use (jack_wait, jack_connect,
 # jack_metro) out of jackd2 into a package of their own.
@@ -60,11 +86,17 @@ if [[ $version_id != 12 ]]; then
 fi
 
 packages=("${build_packages[@]}")
+arm64=
 for option in "$@"; do
   case "$option" in
     --test) packages+=("${test_packages[@]}") ;;
     --accuracy) packages+=("${accuracy_packages[@]}") ;;
-    *) echo "usage: scripts/setup.sh [--test] [--accuracy]" >&2; exit 2 ;;
+    --arm64)
+      arm64=1
+      packages+=("${arm64_host_packages[@]}")
+      for p in "${arm64_target_packages[@]}"; do packages+=("$p:arm64"); done
+      ;;
+    *) echo "usage: scripts/setup.sh [--test] [--accuracy] [--arm64]" >&2; exit 2 ;;
   esac
 done
 
@@ -83,9 +115,39 @@ sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+added_arch=
+if [[ -n $arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+  added_arch=1
+fi
 "${sudo[@]}" apt-get update -qq
+if [[ -n $arm64 ]]; then
+  # Multiarch needs the same version of a library for both architectures:
+  # where this machine's packages are not those of its archive, apt would
+  # replace them to fit. The arm64 set only ever adds packages.
+  refuse() {
+    echo "nothing was installed; run the arm64 flavour in a chroot of its own (FRETLUME_ARM64_CHROOT=DIR scripts/test.sh arm64)" >&2
+    if [[ -n $added_arch ]]; then
+      "${sudo[@]}" dpkg --remove-architecture arm64
+      "${sudo[@]}" apt-get update -qq
+    fi
+    exit 3
+  }
+  simulated=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>&1) || {
+    echo "setup.sh --arm64: apt cannot install the arm64 packages here:" >&2
+    echo "$simulated" >&2
+    refuse
+  }
+  changed=$(sed -n -e 's/^Remv \([^ ]*\).*/\1 (removed)/p' \
+    -e 's/^Inst \([^ ]*\) \[\([^]]*\)\].*/\1 (\2 replaced)/p' <<<"$simulated")
+  if [[ -n $changed ]]; then
+    echo "setup.sh --arm64: installing the arm64 packages here would change installed packages:" >&2
+    sed 's/^/  /' <<<"$changed" >&2
+    refuse
+  fi
+fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
 # The user units each newly installed sound server enables for every

@@ -14,11 +14,22 @@
 #              the machine's own release (FRETLUME_PACKAGE_CHROOT, default
 #              /var/tmp/fretlume-<codename>; made with debootstrap on first
 #              use; needs root)
+#   arm64    - cross-built for arm64 with the Debian package flags (branch
+#              protection included) and run under qemu-user: every unit and
+#              analysis test in both editions, the accuracy tool's test, the
+#              capture tests and three end-to-end tests on a private X server
+#              and PulseAudio daemon of this machine; then the arm64 .deb
+#              checked by lintian and hardening-check. Installs what it needs
+#              (scripts/setup.sh --arm64). With FRETLUME_ARM64_CHROOT=DIR it
+#              all runs in a Debian chroot of its own (scripts/arm64-chroot.sh;
+#              made with debootstrap on first use; needs root), for machines
+#              whose packages cannot take the arm64 ones beside them; the
+#              results land in build/test/arm64 all the same.
 # Warnings are errors here. A build that fails fails its flavour and the
 # next flavour still runs. The run ends with a summary, one line per flavour
 # (passed; failed, and what; not run), kept in build/test/summary.txt; the
 # exit status is 0 only when every flavour passed.
-#   scripts/test.sh [lint|release|asan|tsan|package ...]   (default: all five, lint first)
+#   scripts/test.sh [lint|release|asan|tsan|package|arm64 ...]   (default: the first five, lint first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -37,7 +48,10 @@ finish() {
 }
 trap finish EXIT
 
-"$here/scripts/setup.sh" --test
+# The arm64 flavour installs its own set, where it runs.
+if [[ " ${flavours[*]} " != " arm64 " ]]; then
+  "$here/scripts/setup.sh" --test
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -61,6 +75,23 @@ for flavour in "${flavours[@]}"; do
       opts=(-DCMAKE_BUILD_TYPE=Release -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr -DFRETLUME_BUILD_BENCH=OFF
         ${FRETLUME_PACKAGE_CHROOT+"-DFRETLUME_PACKAGE_CHROOT=$FRETLUME_PACKAGE_CHROOT"})
       labels=(-L 'package|analysis') ;;
+    arm64)
+      if [[ -n ${FRETLUME_ARM64_CHROOT:-} && -z ${FRETLUME_IN_ARM64_CHROOT:-} ]]; then
+        echo "=== arm64: in the chroot $FRETLUME_ARM64_CHROOT"
+        if "$here/scripts/arm64-chroot.sh" "$FRETLUME_ARM64_CHROOT" scripts/test.sh arm64; then
+          summary_passed arm64
+        else
+          summary_failed arm64 "in the chroot: its summary is above"
+          status=1
+        fi
+        continue
+      fi
+      "$here/scripts/setup.sh" --arm64 || { summary_failed arm64 "the set-up"; status=1; continue; }
+      opts=("-DCMAKE_TOOLCHAIN_FILE=$here/cmake/toolchain-arm64.cmake" -DCMAKE_BUILD_TYPE=Release
+        -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr)
+      # The benchmarks are built (the accuracy tool among them) but not
+      # run: times under emulation say nothing about an ARM processor.
+      labels=(-L 'unit|analysis|bench|pulse|e2e|package') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build"

@@ -31,8 +31,20 @@ using testsig::N;
 
 namespace {
 
-constexpr Isa kAllIsas[] = {Isa::Scalar, Isa::Sse2, Isa::Avx};
-const char* isaName(Isa isa) { return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : "avx"; }
+constexpr Isa kAllIsas[] = {Isa::Scalar, Isa::Sse2, Isa::Avx, Isa::Neon};
+const char* isaName(Isa isa) {
+    switch (isa) {
+        case Isa::Scalar:
+            return "scalar";
+        case Isa::Sse2:
+            return "sse2";
+        case Isa::Avx:
+            return "avx";
+        case Isa::Neon:
+            return "neon";
+    }
+    return "?";
+}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // x86's own NaN (what inf - inf and 0 * inf make), a plain quiet NaN, and a
@@ -366,6 +378,20 @@ TEST(PeakIdentity, EveryCountAndSpecialValue) {
             }
         }
     }
+}
+
+// The vector loops are what the analyzer runs on each architecture: a build
+// that lost them would still match the plain algorithm, only slowly.
+TEST(FastInstructionSet, ArchitectureBaselineIsUsed) {
+#if defined(__aarch64__)
+    EXPECT_TRUE(analysis::fast::supports(Isa::Neon));
+    EXPECT_EQ(analysis::fast::preferredIsa(), Isa::Neon) << isaName(analysis::fast::preferredIsa());
+    EXPECT_FALSE(analysis::fast::supports(Isa::Sse2));
+#elif defined(__x86_64__)
+    EXPECT_TRUE(analysis::fast::supports(Isa::Sse2));
+    EXPECT_NE(analysis::fast::preferredIsa(), Isa::Scalar);
+    EXPECT_FALSE(analysis::fast::supports(Isa::Neon));
+#endif
 }
 
 // Several threads transform at once; run alone (as CTest runs each test),

@@ -99,8 +99,14 @@ TEST(Worker, EveryAnalysedStoreIsOneUnbrokenRunOfProducedBlocks) {
         uint32_t frames;
         BlockOutcome outcome;
     };
+    // Only the blocks that reach a store are logged: how many are dropped
+    // while the worker analyses depends on how fast the two sides run (ten
+    // times as many under emulation as natively), and a producer that
+    // stopped at a full log would leave the worker waiting at the gate for
+    // ever. It keeps feeding until the worker is done.
     std::vector<Block> produced;
     produced.reserve(4'000'000);
+    bool logFilled = false;
     std::atomic<bool> stop{false};
 
     std::thread producer([&] {
@@ -108,10 +114,17 @@ TEST(Worker, EveryAnalysedStoreIsOneUnbrokenRunOfProducedBlocks) {
         std::uniform_int_distribution<uint32_t> size(1, 4096);
         std::vector<float> block(4096);
         uint64_t seq = 0;
-        while (!stop.load(std::memory_order_relaxed) && produced.size() < produced.capacity()) {
+        while (!stop.load(std::memory_order_relaxed)) {
             const uint32_t frames = size(rng);
             for (uint32_t i = 0; i < frames; ++i) block[i] = static_cast<float>((seq + i) % kWrap);
-            produced.push_back({seq, frames, captureBlock(b, block.data(), frames)});
+            const BlockOutcome outcome = captureBlock(b, block.data(), frames);
+            if (outcome != BlockOutcome::Dropped) {
+                if (produced.size() < produced.capacity()) {
+                    produced.push_back({seq, frames, outcome});
+                } else {
+                    logFilled = true;
+                }
+            }
             seq += frames;
             if (rng() % 8 == 0) std::this_thread::yield();
         }
@@ -136,6 +149,7 @@ TEST(Worker, EveryAnalysedStoreIsOneUnbrokenRunOfProducedBlocks) {
     }
     stop = true;
     producer.join();
+    ASSERT_FALSE(logFilled) << "the producer's log filled up";
 
     // Rebuild the stores the producer handed off from its own log.
     std::vector<Store> expected;

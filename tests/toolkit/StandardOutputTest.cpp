@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -269,7 +270,9 @@ bool isDevNull(int fd) {
 // Each closed standard descriptor comes back on /dev/null; open ones are
 // left as they are, and the next file opened no longer lands on 0, 1 or 2.
 TEST(OpenClosedStandardDescriptors, ReopensOnlyTheClosedOnesOnDevNull) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A style the environment asks for wins: an emulated program cannot
+    // start itself again, so the cross-built tests fork instead.
+    if (std::getenv("GTEST_DEATH_TEST_STYLE") == nullptr) GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1, 2}};
     for (const std::vector<int>& closedSet : closedSets) {
         EXPECT_EXIT(
