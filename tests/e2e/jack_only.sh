@@ -31,7 +31,8 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.1
 done
 jack_lsp -c >"$E2E_ARTIFACTS/ports.txt" 2>&1
-port=$(grep -m 1 '^Fretlume:' "$E2E_ARTIFACTS/ports.txt") || e2e_fail "the program has no JACK port"
+port=$(grep -m 1 '^Fretlume:' "$E2E_ARTIFACTS/ports.txt") ||
+  e2e_fail "the program has no JACK port ($(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error [A-Za-z]* -[0-9]* line [0-9]*' || echo 'no error line'); see jackd.log)"
 jack_env_play_tone 110 "$port" || e2e_fail "cannot play into $port"
 # 110 Hz: A2 in tune (needle 50, the note button lit), which silence never
 # shows.
