@@ -26,7 +26,10 @@ a11y_stop() {
   rm -rf "$A11Y_DIR"
 }
 
-a11y_env_start() {
+# a11y_env_bus: the session bus alone, accessibility not yet on (a screen
+# reader that starts turns it on, and the bus starts the accessibility bus
+# launcher when asked for it).
+a11y_env_bus() {
   local i
   [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "at-spi2-core is not installed" >&2; return 1; }
   $A11Y_PY -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
@@ -37,6 +40,12 @@ a11y_env_start() {
   [[ -s $A11Y_DIR/address ]] || { echo "no session bus" >&2; return 1; }
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$A11Y_DIR/address")
   export DBUS_SESSION_BUS_ADDRESS
+}
+
+# a11y_env_start: the session bus, the accessibility bus, accessibility on.
+a11y_env_start() {
+  local i
+  a11y_env_bus || return 1
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$A11Y_DIR/launcher.log" 2>&1 &
   A11Y_PIDS+=($!)
   # Programs read the switch from the session bus (the launcher may still

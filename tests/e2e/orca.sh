@@ -7,9 +7,12 @@
 # flat). Orca's debug log holds what it said ("SPEECH OUTPUT" lines): during
 # each tone it says that tone's note with its state, and at most four lines
 # in any of the three tones.
-#   orca.sh PROGRAM
+#   orca.sh PROGRAM [late]
+# With "late" the tuner starts first, before accessibility is on, and Orca
+# after it: the tuner joins when Orca turns accessibility on.
 source "$(dirname "$0")/lib.sh"
 app=$1
+late=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=a11y-env.sh
 source "$here/a11y-env.sh"
@@ -19,7 +22,11 @@ command -v orca >/dev/null || e2e_fail "orca is not installed"
 command -v speech-dispatcher >/dev/null || e2e_fail "speech-dispatcher is not installed"
 [[ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ]] || e2e_fail "the eSpeak NG module of Speech Dispatcher is not installed"
 
-a11y_env_start || e2e_fail "no accessibility bus"
+if [[ $late == late ]]; then
+  a11y_env_bus || e2e_fail "no session bus"
+else
+  a11y_env_start || e2e_fail "no accessibility bus"
+fi
 x_env_start || e2e_fail "no X server"
 pulse_env_start || e2e_fail "no sound server"
 pulse_env_add_sink fretlume_speech || e2e_fail "no sink for the speech"
@@ -45,15 +52,14 @@ for ((i = 0; i < 100; i++)); do [[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd
 [[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock ]] || e2e_fail "Speech Dispatcher did not start"
 
 log=$E2E_ARTIFACTS/orca-debug
-"${speech_env[@]}" orca --debug-file "$log" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
-orca=$!
-A11Y_PIDS+=("$orca")
-# Orca is up once it has spoken its welcome.
-for ((i = 0; i < 300; i++)); do grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break; sleep 0.1; done
-grep -q "SPEECH OUTPUT" "$log" 2>/dev/null || e2e_fail "Orca did not start: $(tail -n 5 "$E2E_ARTIFACTS/orca.out")"
-
-# Orca writes its log through a buffer: it is read once Orca has ended.
+# Orca's log goes through a terminal of the test's own, which Orca writes
+# line by line (a file it would buffer, and lose the rest of when killed).
 # Each SPEECH OUTPUT line starts with the time of day, HH:MM:SS.micro.
+$A11Y_PY "$here/pty_log.py" "$log" >"$A11Y_DIR/tty" &
+A11Y_PIDS+=($!)
+for ((i = 0; i < 100; i++)); do [[ -s $A11Y_DIR/tty ]] && break; sleep 0.05; done
+orca_tty=$(head -n 1 "$A11Y_DIR/tty")
+[[ -c $orca_tty ]] || e2e_fail "no terminal for Orca's log"
 now() { date +%H:%M:%S.%6N; }
 # spoken FROM TO: the words Orca said from time FROM up to TO, one a line
 # (Orca writes each as 'WORDS' followed by the voice's settings).
@@ -63,8 +69,22 @@ spoken() {
 }
 
 begun=$(now)
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+if [[ $late == late ]]; then
+  e2e_start_app "$app"
+  win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+  sleep 2
+fi
+"${speech_env[@]}" orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+orca=$!
+A11Y_PIDS+=("$orca")
+# Orca is up once it has spoken its welcome.
+for ((i = 0; i < 300; i++)); do grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break; sleep 0.1; done
+grep -q "SPEECH OUTPUT" "$log" 2>/dev/null || e2e_fail "Orca did not start: $(tail -n 5 "$E2E_ARTIFACTS/orca.out")"
+
+if [[ $late != late ]]; then
+  e2e_start_app "$app"
+  win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+fi
 xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
 sleep 3
 
@@ -77,8 +97,6 @@ for tone in "${tones[@]}"; do
 done
 starts+=("$(now)")
 pulse_env_quiet
-kill "$orca" 2>/dev/null
-for ((i = 0; i < 50; i++)); do kill -0 "$orca" 2>/dev/null || break; sleep 0.1; done
 
 spoken 0 99 >"$E2E_ARTIFACTS/said"
 # At start the focus is on the note button, and Orca presents it.
