@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis/FastSpectrum.h"
+#include "analysis/FastTransform.h"
 
 #if defined(__FAST_MATH__)
 #error "the analysis must round every single-precision operation on its own: no -ffast-math"

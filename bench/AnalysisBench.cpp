@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "analysis/FastFourier.h"
-#include "analysis/FastSpectrum.h"
+#include "analysis/FastTransform.h"
 #include "analysis/reference/LiteralReference.h"
 #include "capture/AudioBuffer.h"
 #include "edition/Edition.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Analyzers.h"
-#include "analysis/FastSpectrum.h"
+#include "analysis/FastTransform.h"
 #include "analysis/reference/LiteralReference.h"
 
 using analysis::fast::Isa;

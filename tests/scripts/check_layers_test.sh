@@ -40,7 +40,7 @@ cases=(
   "analysis/FastFourier.cpp|#include \"toolkit/Threads.h\"|$analysis_rule"
   "analysis/AnalysisWorker.h|#include \"display/FreqKeyName.h\"|$analysis_rule"
   "analysis/reference/LiteralReference.cpp|#include \"../../display/FreqKeyName.h\"|$analysis_rule"
-  "analysis/FastSpectrum.cpp|#include \"edition/Edition.h\"|-"
+  "analysis/FastTransform.cpp|#include \"edition/Edition.h\"|-"
   "tests/display/WindowTest.cpp|#include \"app/TunerWindow.h\"|-"
   "edition/Edition.h|#include \"toolkit/Threads.h\"|$edition_rule"
   "toolkit/Controls.cpp|#include \"display/FreqKeyName.h\"|$toolkit_rule"

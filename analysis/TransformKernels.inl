@@ -1,6 +1,6 @@
 // The analyzer's loops, written once for any vector width.
 //
-// Included by FastSpectrum.cpp inside one namespace per instruction set, each
+// Included by FastTransform.cpp inside one namespace per instruction set, each
 // of which first defines `L`, the lane traits:
 //   L::W                 lanes per vector (1, 4 or 8)
 //   L::F                 W floats

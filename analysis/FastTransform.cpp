@@ -1,4 +1,4 @@
-#include "analysis/FastSpectrum.h"
+#include "analysis/FastTransform.h"
 
 #include <cmath>
 #include <cstddef>
@@ -86,7 +86,7 @@ struct L {
     [[gnu::always_inline]] static double maxLane(D v) { return v; }
     [[gnu::always_inline]] static void transpose(F*) {}
 };
-#include "analysis/SpectrumKernels.inl"
+#include "analysis/TransformKernels.inl"
 }  // namespace scalar
 
 #if FL_X86_VECTORS
@@ -134,7 +134,7 @@ struct L {
         r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
     }
 };
-#include "analysis/SpectrumKernels.inl"
+#include "analysis/TransformKernels.inl"
 }  // namespace sse2
 
 // ---- eight lanes: AVX, chosen at run time --------------------------------
@@ -198,7 +198,7 @@ struct L {
         }
     }
 };
-#include "analysis/SpectrumKernels.inl"
+#include "analysis/TransformKernels.inl"
 }  // namespace avx
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -257,7 +257,7 @@ struct L {
         r[3] = zip2d(t1, t3);
     }
 };
-#include "analysis/SpectrumKernels.inl"
+#include "analysis/TransformKernels.inl"
 }  // namespace neon
 #endif  // FL_ARM_VECTORS
 

@@ -1,4 +1,5 @@
-// The analyzer's inner loops, in forms that give the same bits as the plain
+// The analyzer's inner loops (the fast transform, the strongest-bin search,
+// the peak level), in forms that give the same bits as the plain
 // algorithm while doing far less work per cycle.
 //
 // What stays exactly as in the plain algorithm: every butterfly performs the
