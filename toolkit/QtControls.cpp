@@ -114,7 +114,7 @@ public:
     QString text(QAccessible::Text t) const override {
         const auto* button = static_cast<const QAbstractButton*>(widget());
         if (t == QAccessible::Name) {
-            const QString told = button->property(kToldNameProperty).toString();
+            QString told = button->property(kToldNameProperty).toString();
             if (!told.isEmpty()) {
                 return told;
             }
@@ -122,7 +122,7 @@ public:
                 return button->text();
             }
         } else if (t == QAccessible::Description) {
-            const QString words = button->property(kToldWordsProperty).toString();
+            QString words = button->property(kToldWordsProperty).toString();
             if (!words.isEmpty()) {
                 return words;
             }

@@ -13,7 +13,7 @@
 // display at rest never wakes the UI thread. The state compared is per
 // widget, whatever control wraps it; a slider's value or range changed by
 // anything else (the user, the UI thread) is noticed, so the next request
-// puts it right again. Fonts are always queued.
+// puts it right again. Fonts and readings are always queued.
 //
 // Widget lifetime: a widget must outlive every request made for it (the
 // program's widgets live until the process ends); requests still queued

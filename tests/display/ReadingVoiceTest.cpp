@@ -106,6 +106,7 @@ TEST(ReadingVoice, NeverTellsAReadingTheNextAnalysisTakesBack) {
 TEST(ReadingVoice, AlternatingReadingsAreNotTold) {
     display::ReadingVoice voice;
     std::vector<Held> flicker;
+    flicker.reserve(40);
     for (int i = 0; i < 20; ++i) {
         flicker.push_back({&kE2, display::kModeInTune, 50, kOneStore});
         flicker.push_back({&kE2, display::kModeSharp, 71, kOneStore});
@@ -128,6 +129,7 @@ TEST(ReadingVoice, TellsAtMostOnceInAnyHoldOfTicks) {
     // Readings that each stand just long enough: the tellings stay a hold apart.
     display::ReadingVoice voice;
     std::vector<Held> readings;
+    readings.reserve(30);
     for (int i = 0; i < 30; ++i) {
         readings.push_back({i % 2 ? &kE2 : &kA2, display::kModeInTune, 50, kHold});
     }

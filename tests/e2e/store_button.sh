@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The store button opens the configured address through the desktop's opener
 # (xdg-open), with no shell in between; with no opener, nothing is printed
-# and the program goes on.
+# and the program goes on. The note button has the focus at start; Tab
+# reaches the store button, and space presses it.
 #   store_button.sh PROGRAM EXPECTED_URL
 source "$(dirname "$0")/lib.sh"
 app=$1
@@ -24,7 +25,7 @@ chmod +x "$bin/xdg-open"
 PATH="$bin:$PATH" e2e_start_app env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION "$app"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 # The store button is the window's only focusable control.
-e2e_press "$win" space
+e2e_press "$win" Tab space
 for i in $(seq 1 100); do
   [[ -s $E2E_ARTIFACTS/opened ]] && break
   sleep 0.1
@@ -39,7 +40,7 @@ for tool in env; do ln -sf "$(command -v $tool)" "$E2E_ARTIFACTS/nobin/$tool"; d
 PATH="$E2E_ARTIFACTS/nobin" e2e_start_app env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION "$app"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 e2e_wait_trace 50 10 60 || e2e_fail "no trace before the press"
-e2e_press "$win" space
+e2e_press "$win" Tab space
 mark=$(e2e_trace_lines)
 e2e_wait_trace_from "$mark" 50 400 120 || e2e_fail "the program did not go on after the press"
 [[ -z $(e2e_trace_malformed) ]] || e2e_fail "something was printed: $(e2e_trace_malformed | head -n 3)"
