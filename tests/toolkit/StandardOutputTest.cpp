@@ -272,7 +272,8 @@ bool isDevNull(int fd) {
 TEST(OpenClosedStandardDescriptors, ReopensOnlyTheClosedOnesOnDevNull) {
     // A style the environment asks for wins: an emulated program cannot
     // start itself again, so the cross-built tests fork instead.
-    if (std::getenv("GTEST_DEATH_TEST_STYLE") == nullptr) GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool styleGiven = std::getenv("GTEST_DEATH_TEST_STYLE") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+    if (!styleGiven) GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1, 2}};
     for (const std::vector<int>& closedSet : closedSets) {
         EXPECT_EXIT(
