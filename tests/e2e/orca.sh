@@ -74,7 +74,11 @@ if [[ $late == late ]]; then
   win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
   sleep 2
 fi
-"${speech_env[@]}" orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+# In a process namespace of its own: Orca refuses to start while any other
+# Orca of the same user runs anywhere on the machine (another test, another
+# test run), and its --replace would kill that one.
+unshare --pid --fork --mount-proc --kill-child "${speech_env[@]}" orca --debug-file "$orca_tty" \
+  >"$E2E_ARTIFACTS/orca.out" 2>&1 &
 orca=$!
 A11Y_PIDS+=("$orca")
 # Orca is up once it has spoken its welcome.
