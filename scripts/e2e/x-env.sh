@@ -61,12 +61,18 @@ x_screenshot() {
 
 x_colours() { identify -format '%k' "$1"; }
 
+# tesseract runs OpenMP threads that spin while they wait for each other: on
+# a loaded machine (a dozen tests and builds at once) one small image then
+# takes tens of seconds to minutes instead of a fifth of a second, and the
+# spinning loads the machine further. One thread each, always.
+_x_tesseract() { OMP_THREAD_LIMIT=1 tesseract "$@"; }
+
 x_ocr() {
   # Upscaled and greyed, tesseract reads the big bold titles reliably.
   local tmp
   tmp=$(mktemp /tmp/fretlume-ocr.XXXXXX.png)
   convert "$1" -colorspace Gray -resize 200% "$tmp"
-  tesseract "$tmp" stdout --psm 11 2>/dev/null
+  _x_tesseract "$tmp" stdout --psm 11 2>/dev/null
   rm -f "$tmp"
 }
 
@@ -75,6 +81,6 @@ x_ocr_line() {
   tmp=$(mktemp /tmp/fretlume-ocr.XXXXXX.png)
   convert "$1" -gravity SouthEast -crop "$2" +repage -colorspace Gray -resize 400% -threshold 50% \
     -bordercolor white -border 20 "$tmp"
-  tesseract "$tmp" stdout --psm 7 2>/dev/null
+  _x_tesseract "$tmp" stdout --psm 7 2>/dev/null
   rm -f "$tmp"
 }

@@ -118,8 +118,12 @@ check_every_tick_writes() {
   ((sleeps > 20)) || e2e_fail "strace saw only $sleeps ticks of the display thread (see $log)"
   ((writes >= sleeps - 1 && writes <= sleeps + 1)) ||
     e2e_fail "$sleeps ticks but $writes trace lines written whole (see $log)"
-  if grep -E '^write\([0-9]+, "slider' "$log" | grep -qvE '\) += [0-9]+$'; then
-    e2e_fail "a trace write failed: $(grep -E '^write\([0-9]+, "slider' "$log" | grep -vE '\) += [0-9]+$' | head -n 1)"
+  # A write still under way when strace lets go of the thread ends its line
+  # with "<detached ...>": not finished, so neither failed nor counted above
+  # (the bound allows one). On a loaded machine a write is often caught so.
+  if grep -E '^write\([0-9]+, "slider' "$log" | grep -v '<detached \.\.\.>$' | grep -qvE '\) += [0-9]+$'; then
+    e2e_fail "a trace write failed: $(grep -E '^write\([0-9]+, "slider' "$log" | grep -v '<detached \.\.\.>$' |
+      grep -vE '\) += [0-9]+$' | head -n 1)"
   fi
 }
 
