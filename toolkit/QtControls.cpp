@@ -283,13 +283,15 @@ void telling(QWidget* widget, Change change) {
 class NeedlePace final : public QObject {
 public:
     explicit NeedlePace(QSlider* slider) : QObject(slider), slider_(slider) {
+        setObjectName(kName);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tell(); });
     }
 
     static NeedlePace* of(QSlider* slider) {
-        auto* pace = slider->findChild<NeedlePace*>(QString(), Qt::FindDirectChildrenOnly);
-        return pace != nullptr ? pace : new NeedlePace(slider);
+        // Found by name: a class without Q_OBJECT cannot be looked for by type.
+        auto* pace = slider->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+        return pace != nullptr ? static_cast<NeedlePace*>(pace) : new NeedlePace(slider);
     }
 
     void moved() {
@@ -312,6 +314,8 @@ private:
             QAccessible::updateAccessibility(&event);
         }
     }
+
+    static constexpr const char* kName = "fretlume-needle-pace";
 
     QSlider* slider_;
     QTimer timer_;
