@@ -34,6 +34,11 @@ a11y_env_bus() {
   [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "at-spi2-core is not installed" >&2; return 1; }
   $A11Y_PY -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     { echo "the AT-SPI Python bindings are missing" >&2; return 1; }
+  # The accessibility bus's socket goes under the runtime folder, or without
+  # one under ~/.cache/at-spi, the same for every test: a folder of our own
+  # (the session bus passes it on to the launcher it starts).
+  mkdir -m 0700 "$A11Y_DIR/runtime"
+  export XDG_RUNTIME_DIR=$A11Y_DIR/runtime
   dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$A11Y_DIR/address" 2>"$A11Y_DIR/dbus.log" &
   A11Y_PIDS+=($!)
   for ((i = 0; i < 100; i++)); do [[ -s $A11Y_DIR/address ]] && break; sleep 0.05; done
