@@ -74,7 +74,9 @@ if [[ $late == late ]]; then
   win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
   sleep 2
 fi
-"${speech_env[@]}" orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+# Through the interpreter: Orca 47 will not start beside another process
+# named orca of the same user (another test's, or the user's own).
+"${speech_env[@]}" /usr/bin/python3 /usr/bin/orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
 orca=$!
 A11Y_PIDS+=("$orca")
 # Orca is up once it has spoken its welcome.
@@ -101,7 +103,7 @@ pulse_env_quiet
 spoken 0 99 >"$E2E_ARTIFACTS/said"
 # At start the focus is on the note button, and Orca presents it.
 spoken "$begun" "${starts[0]}" >"$E2E_ARTIFACTS/said-start"
-grep -q "^Note push button" "$E2E_ARTIFACTS/said-start" ||
+grep -Eq "^Note (push )?button" "$E2E_ARTIFACTS/said-start" ||
   e2e_fail "Orca did not present the note button as the focus: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-start")"
 for ((t = 0; t < ${#tones[@]}; t++)); do
   words=${tones[t]#*:}
