@@ -69,6 +69,8 @@ constexpr const char* kMovingProperty = "movingNeedle";
 // At most one value change a second is told of a needle; the last one
 // always is.
 constexpr int kNeedleEventGapMs = 1000;
+// How long after a reading's new name its words follow (showReading).
+constexpr int kWordsAfterNameMs = 400;
 
 // The widgets that have a control. Any thread adds (a control may be made
 // anywhere); the UI thread asks, when it creates a widget's accessible
@@ -283,13 +285,15 @@ void telling(QWidget* widget, Change change) {
 class NeedlePace final : public QObject {
 public:
     explicit NeedlePace(QSlider* slider) : QObject(slider), slider_(slider) {
+        setObjectName(kName);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tell(); });
     }
 
     static NeedlePace* of(QSlider* slider) {
-        auto* pace = slider->findChild<NeedlePace*>(QString(), Qt::FindDirectChildrenOnly);
-        return pace != nullptr ? pace : new NeedlePace(slider);
+        // Found by name: a class without Q_OBJECT cannot be looked for by type.
+        auto* pace = slider->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+        return pace != nullptr ? static_cast<NeedlePace*>(pace) : new NeedlePace(slider);
     }
 
     void moved() {
@@ -312,6 +316,8 @@ private:
             QAccessible::updateAccessibility(&event);
         }
     }
+
+    static constexpr const char* kName = "fretlume-needle-pace";
 
     QSlider* slider_;
     QTimer timer_;
@@ -382,10 +388,19 @@ void showValue(QSlider* slider, int32_t value) {
 }
 
 void showReading(QAbstractButton* button, const std::string& name, std::string_view words) {
-    telling(button, [button, &name, words] {
-        button->setProperty(kToldNameProperty, QString::fromStdString(name));
-        button->setProperty(kToldWordsProperty,
-                            QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())));
+    const QString newName = QString::fromStdString(name);
+    QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+    const bool renamed = button->property(kToldNameProperty).toString() != newName;
+    telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
+    if (!renamed || !QAccessible::isActive()) {
+        telling(button, [button, &newWords] { button->setProperty(kToldWordsProperty, newWords); });
+        return;
+    }
+    // A screen reader that presents the focused button anew on a name change
+    // takes its description then as already said (Orca 47 does): the words
+    // follow once it has, so that it says them too.
+    QTimer::singleShot(kWordsAfterNameMs, button, [button, newWords = std::move(newWords)] {
+        telling(button, [button, &newWords] { button->setProperty(kToldWordsProperty, newWords); });
     });
 }
 

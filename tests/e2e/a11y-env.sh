@@ -7,12 +7,6 @@
 A11Y_PY=/usr/bin/python3  # the system's, which has the AT-SPI bindings
 A11Y_DIR=$(mktemp -d /tmp/fretlume-a11y.XXXXXX)
 A11Y_PIDS=()
-# The buses' runtime folder. The launcher names the accessibility bus's
-# socket by the display alone, in the user's runtime folder (~/.cache for a
-# user without one): tests running side by side would share that socket, and
-# one test's end would take the bus from under the next one.
-A11Y_RUNTIME=$A11Y_DIR/run
-mkdir -m 0700 "$A11Y_RUNTIME"
 
 a11y_stop() {
   local pid all=() i
@@ -40,9 +34,12 @@ a11y_env_bus() {
   [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "at-spi2-core is not installed" >&2; return 1; }
   $A11Y_PY -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     { echo "the AT-SPI Python bindings are missing" >&2; return 1; }
-  # What the bus starts on request (the launcher) inherits its folder.
-  XDG_RUNTIME_DIR=$A11Y_RUNTIME dbus-daemon --session --nofork --nosyslog --print-address=3 \
-    3>"$A11Y_DIR/address" 2>"$A11Y_DIR/dbus.log" &
+  # The accessibility bus's socket goes under the runtime folder, or without
+  # one under ~/.cache/at-spi, the same for every test: a folder of our own
+  # (the session bus passes it on to the launcher it starts).
+  mkdir -m 0700 "$A11Y_DIR/runtime"
+  export XDG_RUNTIME_DIR=$A11Y_DIR/runtime
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$A11Y_DIR/address" 2>"$A11Y_DIR/dbus.log" &
   A11Y_PIDS+=($!)
   for ((i = 0; i < 100; i++)); do [[ -s $A11Y_DIR/address ]] && break; sleep 0.05; done
   [[ -s $A11Y_DIR/address ]] || { echo "no session bus" >&2; return 1; }
@@ -54,7 +51,7 @@ a11y_env_bus() {
 a11y_env_start() {
   local i
   a11y_env_bus || return 1
-  XDG_RUNTIME_DIR=$A11Y_RUNTIME /usr/libexec/at-spi-bus-launcher --launch-immediately >"$A11Y_DIR/launcher.log" 2>&1 &
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$A11Y_DIR/launcher.log" 2>&1 &
   A11Y_PIDS+=($!)
   # Programs read the switch from the session bus (the launcher may still
   # be starting).

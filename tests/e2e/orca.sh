@@ -74,11 +74,12 @@ if [[ $late == late ]]; then
   win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
   sleep 2
 fi
-# In a process namespace of its own: Orca refuses to start while any other
-# Orca of the same user runs anywhere on the machine (another test, another
-# test run), and its --replace would kill that one.
-unshare --pid --fork --mount-proc --kill-child "${speech_env[@]}" orca --debug-file "$orca_tty" \
-  >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+# Orca will not start beside another Orca of the same user (another test's,
+# another test run's, or the user's own), and its --replace would end that
+# one: so it runs in a process namespace of its own, where it is alone, and
+# through the interpreter, so that it is not named orca where others look.
+unshare --pid --fork --mount-proc --kill-child "${speech_env[@]}" /usr/bin/python3 /usr/bin/orca \
+  --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
 orca=$!
 A11Y_PIDS+=("$orca")
 # Orca is up once it has spoken its welcome.
@@ -105,7 +106,7 @@ pulse_env_quiet
 spoken 0 99 >"$E2E_ARTIFACTS/said"
 # At start the focus is on the note button, and Orca presents it.
 spoken "$begun" "${starts[0]}" >"$E2E_ARTIFACTS/said-start"
-grep -q "^Note push button" "$E2E_ARTIFACTS/said-start" ||
+grep -Eq "^Note (push )?button" "$E2E_ARTIFACTS/said-start" ||
   e2e_fail "Orca did not present the note button as the focus: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-start")"
 for ((t = 0; t < ${#tones[@]}; t++)); do
   words=${tones[t]#*:}
