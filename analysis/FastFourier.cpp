@@ -35,9 +35,7 @@ float SampleAnalyzer::GetPeakVolume() {
     return peakVolume;
 }
 
-void SampleAnalyzer::FFTransform() {
-    analysis::fast::transform(realPart, imagPart, analysis::fast::preferredIsa());
-}
+void SampleAnalyzer::FFTransform() { analysis::fast::transform(realPart, imagPart, analysis::fast::preferredIsa()); }
 
 namespace {
 

@@ -57,7 +57,7 @@ constexpr int32_t rev7(int32_t m) {
 // destination row, so the butterflies run down the lanes with one twiddle
 // for all of them, and a transpose at the end turns lanes back into rows.
 [[gnu::always_inline]] inline void tileFirstStages(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
-                                                    const float* cosTab, const float* sinTab) {
+                                                   const float* cosTab, const float* sinTab) {
     const F c1 = L::splat(cosTab[1]), s1 = L::splat(sinTab[1]);
     const F c2[2] = {L::splat(cosTab[2]), L::splat(cosTab[3])};
     const F s2[2] = {L::splat(sinTab[2]), L::splat(sinTab[3])};

@@ -11,10 +11,10 @@
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
-#include "toolkit/QtControls.h"
-#include "toolkit/StandardOutput.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
+#include "toolkit/QtControls.h"
+#include "toolkit/StandardOutput.h"
 
 namespace {
 

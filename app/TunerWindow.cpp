@@ -7,15 +7,15 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QRectF>
 #include <QKeySequence>
 #include <QObject>
+#include <QRectF>
 #include <QShortcut>
 #include <QString>
 #include <QStringList>
-#include <utility>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/VelmoraDelegate.h"
 
@@ -90,7 +90,7 @@ TunerWindow::TunerWindow(VelmoraDelegate* delegate) : delegate_(delegate) {
     ui.setupUi(this);
     // The note and the two lights grow with the window, and so does their text.
     new GrowingText(ui.noteButton, {QStringLiteral("E2"), QStringLiteral("A2"), QStringLiteral("D3"),
-                                     QStringLiteral("G3"), QStringLiteral("B3"), QStringLiteral("E4")});
+                                    QStringLiteral("G3"), QStringLiteral("B3"), QStringLiteral("E4")});
     new GrowingText(ui.flatLight, {ui.flatLight->text()});
     new GrowingText(ui.sharpLight, {ui.sharpLight->text()});
     // The needle shows; it is not a control the user can drag or step.

@@ -5,14 +5,14 @@
 #include <pthread.h>
 
 #include "analysis/AnalysisWorker.h"
+#include "capture/TunerAudioInput.h"
+#include "display/FreqKeyName.h"
+#include "edition/Edition.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dictionary.h"
 #include "toolkit/Process.h"
 #include "toolkit/Threads.h"
-#include "capture/TunerAudioInput.h"
-#include "display/FreqKeyName.h"
-#include "edition/Edition.h"
 
 #ifndef FRETLUME_STORE_URL
 #define FRETLUME_STORE_URL "https://example.org/fretlume/companion"

@@ -38,7 +38,8 @@ std::vector<float> signalBlock() {
         const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.01;
         const double t = n / 44100.0;
         v[static_cast<std::size_t>(n)] = static_cast<float>(
-            std::exp(-1.5 * t) * (0.3 * std::sin(2 * M_PI * 82.41 * t) + 0.2 * std::sin(2 * M_PI * 164.82 * t)) + noise);
+            std::exp(-1.5 * t) * (0.3 * std::sin(2 * M_PI * 82.41 * t) + 0.2 * std::sin(2 * M_PI * 164.82 * t)) +
+            noise);
     }
     return v;
 }

@@ -37,8 +37,7 @@ public:
     void close() noexcept {
         for (;;) {
             int32_t expected = kOpen;
-            if (state_.compare_exchange_weak(expected, kClosed, std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
+            if (state_.compare_exchange_weak(expected, kClosed, std::memory_order_acq_rel, std::memory_order_acquire)) {
                 return;
             }
             if (expected == kClosed) {

@@ -99,8 +99,8 @@ int32_t VLAudioInput::InitAudio() {
 
     // 6. The client side at the device's rate, nothing else said.
     desiredFormat.mSampleRate = deviceFormat.mSampleRate;
-    status = AudioUnitSetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1,
-                                  &desiredFormat, sizeof(desiredFormat));
+    status = AudioUnitSetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1, &desiredFormat,
+                                  sizeof(desiredFormat));
     if (status != noErr) {
         return failInitAudio(status, lines.setFormat);
     }
@@ -118,8 +118,8 @@ int32_t VLAudioInput::InitAudio() {
     // 8. Frames per block: no block brings more.
     uint32_t frames = 0;
     size = sizeof(frames);
-    status = AudioUnitGetProperty(audioUnit, kAudioDevicePropertyBufferFrameSize, kAudioUnitScope_Global, 0, &frames,
-                                  &size);
+    status =
+        AudioUnitGetProperty(audioUnit, kAudioDevicePropertyBufferFrameSize, kAudioUnitScope_Global, 0, &frames, &size);
     if (status != noErr) {
         return failInitAudio(status, lines.bufferFrames);
     }
@@ -144,14 +144,14 @@ int32_t VLAudioInput::InitAudio() {
 }
 
 OSStatus VLAudioInput::AudioInputProc(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
-                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber,
-                                      uint32_t inNumberFrames, AudioBufferList* /*ioData*/) {
+                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
+                                      AudioBufferList* /*ioData*/) {
     // 1. The audio input this callback was registered with.
     auto* input = static_cast<VLAudioInput*>(inRefCon);
 
     // 2. Every block is rendered, also those that are then dropped.
-    const OSStatus status = AudioUnitRender(input->audioUnit, ioActionFlags, inTimeStamp, inBusNumber,
-                                            inNumberFrames, &input->bufferList);
+    const OSStatus status =
+        AudioUnitRender(input->audioUnit, ioActionFlags, inTimeStamp, inBusNumber, inNumberFrames, &input->bufferList);
 
     // 3. A failed render is reported and its block dropped.
     if (status != noErr) {

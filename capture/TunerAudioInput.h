@@ -37,8 +37,8 @@ public:
     // failed render (with its error line printed). Allocates nothing, locks
     // only for the hand-off, prints only when a render fails.
     static OSStatus AudioInputProc(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
-                                   const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber,
-                                   uint32_t inNumberFrames, AudioBufferList* ioData);
+                                   const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
+                                   AudioBufferList* ioData);
 
     // Fields, after the capture buffer's. Meaningful only once InitAudio has
     // set them; zero until then.

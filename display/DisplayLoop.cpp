@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "analysis/FastFourier.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Threads.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Threads.h"
 
 namespace display {
 
@@ -26,8 +26,7 @@ DisplayState startDisplay(toolkit::Dictionary* context) {
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     // 1. The latest estimate: one atomic load. Nothing else is published
     //    through it, so no ordering is needed.
-    const float f =
-        static_cast<float>(sampleAnalyzer.fundamentalFreq.load(std::memory_order_relaxed));
+    const float f = static_cast<float>(sampleAnalyzer.fundamentalFreq.load(std::memory_order_relaxed));
 
     // 2. The first entry whose window, one semitone either side and both ends
     //    included, holds f. The windows do not overlap, so the entry order
@@ -43,8 +42,8 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         }
         // The distance in hertz is exact in single precision; the cents are
         // worked out in double and truncated toward zero (-1.84 gives -1).
-        const double q = (static_cast<double>(note) + static_cast<double>(std::fabs(note - f))) /
-                         static_cast<double>(note);
+        const double q =
+            (static_cast<double>(note) + static_cast<double>(std::fabs(note - f))) / static_cast<double>(note);
         if (f > note) {
             VelmoraTuner::lightButtons(state.context, kModeSharp);
             state.needleTarget = static_cast<int32_t>(50.0 + 1200.0 * std::log2(q));

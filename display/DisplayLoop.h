@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Dictionary.h"
-#include "toolkit/StandardOutput.h"
 #include "display/FreqKeyName.h"
 #include "display/ReadingVoice.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/StandardOutput.h"
 
 namespace display {
 

@@ -11,8 +11,7 @@ struct NoteRow {
 // D, G and B go by their bare letter as key; 146 and 329 (not 147 and 330)
 // and 247 (not 246) are the frequencies the display matches against.
 constexpr NoteRow kNotes[] = {
-    {"E2", "E2", 82}, {"A2", "A2", 110}, {"D", "D3", 146},
-    {"G", "G3", 196}, {"B", "B3", 247},  {"E4", "E4", 329},
+    {"E2", "E2", 82}, {"A2", "A2", 110}, {"D", "D3", 146}, {"G", "G3", 196}, {"B", "B3", 247}, {"E4", "E4", 329},
 };
 
 }  // namespace

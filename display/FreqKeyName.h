@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include "edition/Edition.h"
 #include "toolkit/Dictionary.h"
 #include "toolkit/Object.h"
-#include "edition/Edition.h"
 
 class FreqKeyName : public toolkit::Object {
 public:

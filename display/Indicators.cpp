@@ -1,9 +1,9 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/Controls.h"
 #include "display/DisplayLoop.h"
 #include "display/VelmoraTuner.h"
+#include "toolkit/Controls.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
     }
 }
 
-void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue,
-                                  const std::string& noteName) {
+void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
     auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey("slider"));
     toolkit::Button* const note = buttonFor(context, "keybutton");
     slider->setIntValue(needleValue);

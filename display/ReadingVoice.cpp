@@ -16,9 +16,9 @@ std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, ch
     if (mode == kModeInTune) {
         written = std::snprintf(out, size, "%.*s, in tune", noteLength, note.data());
     } else if (mode == kModeSharp || mode == kModeFlat) {
-        written = std::snprintf(out, size, "%.*s, %s, %d %s", noteLength, note.data(),
-                                mode == kModeSharp ? "sharp" : "flat", static_cast<int>(cents),
-                                cents == 1 ? "cent" : "cents");
+        written =
+            std::snprintf(out, size, "%.*s, %s, %d %s", noteLength, note.data(), mode == kModeSharp ? "sharp" : "flat",
+                          static_cast<int>(cents), cents == 1 ? "cent" : "cents");
     } else {
         written = std::snprintf(out, size, "%.*s", noteLength, note.data());
     }

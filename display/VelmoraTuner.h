@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/Dictionary.h"
-#include "toolkit/Object.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/Object.h"
 
 class VelmoraTuner : public FreqKeyName {
 public:
@@ -48,6 +48,5 @@ public:
 
     // Sets the needle to `needleValue` (unchanged; the slider clamps), then
     // the note button's title to `noteName`. Both calls every time.
-    static void animateDisplay(toolkit::Dictionary* context, int32_t needleValue,
-                               const std::string& noteName);
+    static void animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName);
 };

@@ -34,17 +34,17 @@ inline constexpr bool kHasStoreButton = !kClassic;
 // Audio: the fixed numbers that identify each failing audio call in the error
 // line "CoreAudio Error <operation> <status> line <number>".
 struct AudioErrorLines {
-    int32_t enableInput;     // input side switched on
-    int32_t disableOutput;   // output side switched off
-    int32_t defaultDevice;   // default input device looked up
-    int32_t currentDevice;   // unit bound to that device
-    int32_t getFormat;       // device-side stream format read
-    int32_t setFormat;       // client-side stream format set
-    int32_t setCallback;     // input callback registered
-    int32_t bufferFrames;    // frames per I/O cycle read
-    int32_t initialize;      // unit initialised
-    int32_t start;           // unit started
-    int32_t render;          // a block failed to render inside the callback
+    int32_t enableInput;    // input side switched on
+    int32_t disableOutput;  // output side switched off
+    int32_t defaultDevice;  // default input device looked up
+    int32_t currentDevice;  // unit bound to that device
+    int32_t getFormat;      // device-side stream format read
+    int32_t setFormat;      // client-side stream format set
+    int32_t setCallback;    // input callback registered
+    int32_t bufferFrames;   // frames per I/O cycle read
+    int32_t initialize;     // unit initialised
+    int32_t start;          // unit started
+    int32_t render;         // a block failed to render inside the callback
 };
 
 inline constexpr AudioErrorLines kAudioErrorLines =

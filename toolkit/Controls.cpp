@@ -2,8 +2,6 @@
 
 namespace toolkit {
 
-Font boldSystemFontOfSize(float points) {
-    return Font{points, true};
-}
+Font boldSystemFontOfSize(float points) { return Font{points, true}; }
 
 }  // namespace toolkit

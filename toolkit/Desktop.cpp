@@ -28,15 +28,13 @@ std::unique_ptr<QMessageBox> makeAlertPanel(const std::string& title, const std:
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->setTextFormat(Qt::PlainText);
     }
-    QPushButton* const button =
-        box->addButton(QString::fromStdString(buttonText), QMessageBox::AcceptRole);
+    QPushButton* const button = box->addButton(QString::fromStdString(buttonText), QMessageBox::AcceptRole);
     box->setDefaultButton(button);
     box->setEscapeButton(button);
     return box;
 }
 
-void runAlertPanel(const std::string& title, const std::string& message,
-                   const std::string& buttonText) {
+void runAlertPanel(const std::string& title, const std::string& message, const std::string& buttonText) {
     auto run = [&] { makeAlertPanel(title, message, buttonText)->exec(); };
     if (QThread::currentThread() == qApp->thread()) {
         run();

@@ -13,8 +13,7 @@ namespace toolkit {
 // `message` follows, shown as plain text exactly as given ("\n" breaks the
 // line). Needs the QApplication; called from another thread, it runs on the
 // UI thread and the caller waits.
-void runAlertPanel(const std::string& title, const std::string& message,
-                   const std::string& buttonText);
+void runAlertPanel(const std::string& title, const std::string& message, const std::string& buttonText);
 
 // The alert that runAlertPanel shows, not yet shown. UI thread only.
 std::unique_ptr<QMessageBox> makeAlertPanel(const std::string& title, const std::string& message,

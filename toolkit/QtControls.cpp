@@ -7,14 +7,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFont>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMetaObject>
 #include <QPair>
 #include <QPalette>
 #include <QSlider>
-#include <QMetaObject>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -248,9 +248,9 @@ void tellProperty(QWidget* widget, QAccessibleInterface* iface, QAccessible::Eve
         QAccessible::updateAccessibility(&event);
         return;
     }
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
-                                   QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
     signal << (kind == QAccessible::NameChanged ? QStringLiteral("accessible-name")
                                                 : QStringLiteral("accessible-description"))
            << 0 << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariantMap();
@@ -327,7 +327,6 @@ private:
 }  // namespace
 
 void showLit(QAbstractButton* button, bool on) {
-
     const QVariant lit = button->property(kLitProperty);
     if (lit.isValid() && lit.toBool() == on) {
         return;  // the display re-asserts its lights on every tick
@@ -341,8 +340,8 @@ void showLit(QAbstractButton* button, bool on) {
     }
     if (on) {
         const QVariant fill = button->property(kLitFillProperty);
-        button->setPalette(litPalette(QApplication::palette(button),
-                                      fill.canConvert<QColor>() ? fill.value<QColor>() : kLitFill));
+        button->setPalette(
+            litPalette(QApplication::palette(button), fill.canConvert<QColor>() ? fill.value<QColor>() : kLitFill));
     } else {
         // An empty palette resolves to the natural one itself, so the plain
         // look follows the theme again and keeps the theme's cache key.

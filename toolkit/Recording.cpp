@@ -20,13 +20,9 @@ void CallLog::clear() {
     lines_.clear();
 }
 
-void RecordingButton::highlight(bool on) {
-    log_.append(name_ + (on ? ".highlight(on)" : ".highlight(off)"));
-}
+void RecordingButton::highlight(bool on) { log_.append(name_ + (on ? ".highlight(on)" : ".highlight(off)")); }
 
-void RecordingButton::setTitle(const std::string& title) {
-    log_.append(name_ + ".setTitle(" + title + ")");
-}
+void RecordingButton::setTitle(const std::string& title) { log_.append(name_ + ".setTitle(" + title + ")"); }
 
 void RecordingButton::setFont(const Font& font) {
     char points[32];
@@ -38,9 +34,7 @@ void RecordingButton::tellReading(const std::string& name, std::string_view word
     log_.append(name_ + ".tellReading(" + name + "|" + std::string(words) + ")");
 }
 
-void RecordingSlider::setIntValue(int32_t value) {
-    log_.append(name_ + ".setIntValue(" + std::to_string(value) + ")");
-}
+void RecordingSlider::setIntValue(int32_t value) { log_.append(name_ + ".setIntValue(" + std::to_string(value) + ")"); }
 
 Object* RecordingDictionary::objectForKey(std::string_view key) const {
     log_.append("lookup(" + std::string(key) + ")");

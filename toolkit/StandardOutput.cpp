@@ -61,11 +61,11 @@ void ignoreBrokenPipe(int /*signal*/) {}
 }  // namespace
 
 void keepRunningWhenReadersLeave() {
-    struct sigaction current {};
+    struct sigaction current{};
     if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
         return;
     }
-    struct sigaction quiet {};
+    struct sigaction quiet{};
     quiet.sa_handler = ignoreBrokenPipe;
     quiet.sa_flags = SA_RESTART;
     sigemptyset(&quiet.sa_mask);
@@ -87,7 +87,7 @@ void openClosedStandardDescriptors() {
 }
 
 OutputWriter::OutputWriter(int fd, const char* journalStream) : fd_(fd) {
-    struct stat st {};
+    struct stat st{};
     if (fstat(fd, &st) != 0) {
         return;  // closed: nothing is written
     }

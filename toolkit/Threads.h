@@ -22,19 +22,14 @@ using Date = std::chrono::steady_clock::time_point;
 // The moment `seconds` after the call.
 inline Date dateWithTimeIntervalSinceNow(double seconds) {
     return std::chrono::steady_clock::now() +
-           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-               std::chrono::duration<double>(seconds));
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // The calling thread sleeps until `date` (returns at once if it has passed).
 // Allocates nothing.
-inline void sleepUntil(Date date) {
-    std::this_thread::sleep_until(date);
-}
+inline void sleepUntil(Date date) { std::this_thread::sleep_until(date); }
 
 // Sleeps until `seconds` after the call.
-inline void sleepFor(double seconds) {
-    sleepUntil(dateWithTimeIntervalSinceNow(seconds));
-}
+inline void sleepFor(double seconds) { sleepUntil(dateWithTimeIntervalSinceNow(seconds)); }
 
 }  // namespace toolkit

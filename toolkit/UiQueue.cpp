@@ -41,12 +41,9 @@ void UiQueue::track(QSlider* slider) {
     }
     watchDestruction(slider);
     // Direct connections: they run where the slider changes, the UI thread.
-    QObject::connect(slider, &QAbstractSlider::valueChanged, [slider](int value) {
-        instance().sliderChanged(slider, value);
-    });
-    QObject::connect(slider, &QAbstractSlider::rangeChanged, [slider](int, int) {
-        instance().forgetValue(slider);
-    });
+    QObject::connect(slider, &QAbstractSlider::valueChanged,
+                     [slider](int value) { instance().sliderChanged(slider, value); });
+    QObject::connect(slider, &QAbstractSlider::rangeChanged, [slider](int, int) { instance().forgetValue(slider); });
 }
 
 void UiQueue::highlight(QAbstractButton* button, bool on) {
@@ -120,8 +117,7 @@ void UiQueue::submit(Command&& command, Change change) {
         }
     }
     if (post) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { instance().drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { instance().drain(); }, Qt::QueuedConnection);
     }
 }
 

@@ -122,10 +122,14 @@ int32_t GetFundamentalFreq(SampleAnalyzer& a) {
     const auto m3 = static_cast<float>(binMagnitude(a, k / 3));
     const auto m4 = static_cast<float>(binMagnitude(a, k / 4));
     const float hz = static_cast<float>(k) * analysis::kBinWidthHz;
-    if (m1 > analysis::kMagnitudeThreshold) a.fundamentalFreq.store(static_cast<int32_t>(hz), std::memory_order_relaxed);
-    if (m2 > analysis::kMagnitudeThreshold) a.fundamentalFreq.store(static_cast<int32_t>(hz / 2.0f), std::memory_order_relaxed);
-    if (m3 > analysis::kMagnitudeThreshold) a.fundamentalFreq.store(static_cast<int32_t>(hz / 3.0f), std::memory_order_relaxed);
-    if (m4 > analysis::kMagnitudeThreshold) a.fundamentalFreq.store(static_cast<int32_t>(hz / 4.0f), std::memory_order_relaxed);
+    if (m1 > analysis::kMagnitudeThreshold)
+        a.fundamentalFreq.store(static_cast<int32_t>(hz), std::memory_order_relaxed);
+    if (m2 > analysis::kMagnitudeThreshold)
+        a.fundamentalFreq.store(static_cast<int32_t>(hz / 2.0f), std::memory_order_relaxed);
+    if (m3 > analysis::kMagnitudeThreshold)
+        a.fundamentalFreq.store(static_cast<int32_t>(hz / 3.0f), std::memory_order_relaxed);
+    if (m4 > analysis::kMagnitudeThreshold)
+        a.fundamentalFreq.store(static_cast<int32_t>(hz / 4.0f), std::memory_order_relaxed);
     return a.fundamentalFreq.load(std::memory_order_relaxed);
 }
 

@@ -157,13 +157,14 @@ TEST(AccuracyTool, DisplayShowsTheNoteLightAndTargetOfEachStore) {
 }
 
 TEST(AccuracyTool, EveryEncodingReachesTheTunerAsTheSameTone) {
-    const WavFormat formats[] = {{1, 16, 1, 44100}, {1, 24, 2, 44100}, {1, 32, 1, 44100}, {3, 32, 2, 48000},
-                             {1, 16, 2, 22050}, {1, 16, 1, 96000}};
+    const WavFormat formats[] = {{1, 16, 1, 44100}, {1, 24, 2, 44100}, {1, 32, 1, 44100},
+                                 {3, 32, 2, 48000}, {1, 16, 2, 22050}, {1, 16, 1, 96000}};
     for (const WavFormat& format : formats) {
         SCOPED_TRACE(std::to_string(format.bits) + " bits, " + std::to_string(format.channels) + " ch, " +
                      std::to_string(format.rate) + " Hz");
         const auto frames = static_cast<std::size_t>(kThreeStores * static_cast<double>(format.rate) / 44100.0);
-        const std::string path = writeFile("enc.wav", wavBytes(format, sine(110.0, 0.1, static_cast<int32_t>(format.rate), frames)));
+        const std::string path =
+            writeFile("enc.wav", wavBytes(format, sine(110.0, 0.1, static_cast<int32_t>(format.rate), frames)));
         const std::vector<float> input = accuracy::toTunerInput(read(path), accuracy::Downmix::Mean);
         EXPECT_NEAR(static_cast<double>(input.size()), static_cast<double>(kThreeStores), 2.0);
         if (format.rate == 44100) {
@@ -203,8 +204,10 @@ TEST(AccuracyTool, TruthFromTheSidecarOrTheName) {
         const char* name;
         const char* string;
         double detune;  // NAN: not known
-    } names[] = {{"dir/nylon_E2_-12.5c.wav", "E2", -12.5}, {"take3-B3.wav", "B3", NAN},
-                 {"steel_v80_G3_+40c_l-6.wav", "G3", 40.0}, {"E4_0c.wav", "E4", 0.0}};
+    } names[] = {{"dir/nylon_E2_-12.5c.wav", "E2", -12.5},
+                 {"take3-B3.wav", "B3", NAN},
+                 {"steel_v80_G3_+40c_l-6.wav", "G3", 40.0},
+                 {"E4_0c.wav", "E4", 0.0}};
     for (const auto& n : names) {
         const auto t = accuracy::truthFromName(n.name);
         ASSERT_TRUE(t.has_value()) << n.name;

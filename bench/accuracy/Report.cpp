@@ -33,17 +33,22 @@ std::string verdict(const std::string& window, const std::optional<Truth>& truth
 }
 
 void Tally::add(const std::string& v) {
-    if (v == "right") ++right;
-    else if (v == "wrong") ++wrong;
-    else if (v == "none") ++none;
-    else ++unknown;
+    if (v == "right")
+        ++right;
+    else if (v == "wrong")
+        ++wrong;
+    else if (v == "none")
+        ++none;
+    else
+        ++unknown;
 }
 
 void writeHeader(std::FILE* out) {
-    std::fputs("edition,file,string,detune_cents,store,start_s,peak_dbfs,fundamental_hz,window,verdict,"
-               "target,needle_error_cents,light,note_shown,needle,"
-               "ref_hz,ref_window,ref_verdict,ref_cents,ref_error_cents\n",
-               out);
+    std::fputs(
+        "edition,file,string,detune_cents,store,start_s,peak_dbfs,fundamental_hz,window,verdict,"
+        "target,needle_error_cents,light,note_shown,needle,"
+        "ref_hz,ref_window,ref_verdict,ref_cents,ref_error_cents\n",
+        out);
 }
 
 void writeRow(std::FILE* out, const std::string& file, const std::optional<Truth>& truth, const StoreReading& r,

@@ -95,7 +95,8 @@ bool readTruthCsv(const std::string& csvPath, std::map<std::string, Truth>& out,
 }
 
 std::optional<Truth> truthFromName(const std::string& path) {
-    static const std::regex pattern(R"((?:^|[^A-Za-z0-9])(E2|A2|D3|G3|B3|E4)(?:_([+-]?[0-9]+(?:\.[0-9]+)?)c)?(?=$|[^A-Za-z0-9]))");
+    static const std::regex pattern(
+        R"((?:^|[^A-Za-z0-9])(E2|A2|D3|G3|B3|E4)(?:_([+-]?[0-9]+(?:\.[0-9]+)?)c)?(?=$|[^A-Za-z0-9]))");
     const std::string stem = std::filesystem::path(path).stem().string();
     std::optional<Truth> found;
     for (auto it = std::sregex_iterator(stem.begin(), stem.end(), pattern); it != std::sregex_iterator(); ++it) {

@@ -37,17 +37,17 @@ float decode(const unsigned char* p, int32_t bits, bool isFloat) {
         return static_cast<float>(d);
     }
     switch (bits) {
-    case 8:
-        return static_cast<float>(static_cast<int32_t>(p[0]) - 128) / 128.0f;
-    case 16:
-        return static_cast<float>(static_cast<int16_t>(le16(p))) / 32768.0f;
-    case 24: {
-        const auto u = static_cast<uint32_t>(p[0]) << 8U | static_cast<uint32_t>(p[1]) << 16U |
-                       static_cast<uint32_t>(p[2]) << 24U;
-        return static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) / 2147483648.0);
-    }
-    default:
-        return static_cast<float>(static_cast<double>(static_cast<int32_t>(le32(p))) / 2147483648.0);
+        case 8:
+            return static_cast<float>(static_cast<int32_t>(p[0]) - 128) / 128.0f;
+        case 16:
+            return static_cast<float>(static_cast<int16_t>(le16(p))) / 32768.0f;
+        case 24: {
+            const auto u = static_cast<uint32_t>(p[0]) << 8U | static_cast<uint32_t>(p[1]) << 16U |
+                           static_cast<uint32_t>(p[2]) << 24U;
+            return static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) / 2147483648.0);
+        }
+        default:
+            return static_cast<float>(static_cast<double>(static_cast<int32_t>(le32(p))) / 2147483648.0);
     }
 }
 
@@ -60,7 +60,8 @@ bool readWav(const std::string& path, WavAudio& out, std::string& error) {
         return false;
     }
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = "not a WAV file (no RIFF/WAVE header)";
         return false;
     }
@@ -162,11 +163,10 @@ std::vector<float> toTunerInput(const WavAudio& audio, Downmix downmix) {
     }
 
     int err = 0;
-    SpeexResamplerState* resampler = speex_resampler_init(1, static_cast<spx_uint32_t>(audio.rate),
-                                                          static_cast<spx_uint32_t>(kTunerRate),
-                                                          kServerResamplerQuality, &err);
-    const auto wanted = static_cast<std::size_t>(static_cast<uint64_t>(frames) * kTunerRate /
-                                                 static_cast<uint64_t>(audio.rate));
+    SpeexResamplerState* resampler = speex_resampler_init(
+        1, static_cast<spx_uint32_t>(audio.rate), static_cast<spx_uint32_t>(kTunerRate), kServerResamplerQuality, &err);
+    const auto wanted =
+        static_cast<std::size_t>(static_cast<uint64_t>(frames) * kTunerRate / static_cast<uint64_t>(audio.rate));
     std::vector<float> result;
     result.reserve(wanted + 64);
     std::array<float, 4096> chunk{};

@@ -37,7 +37,8 @@ int usage() {
 
 bool isWav(const fs::path& p) {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".wav";
 }
 
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
         }
         ++measured;
     }
-    std::fprintf(stderr, "%s: %ld files measured, %ld refused; stores: %ld right, %ld wrong string, %ld no reading, %ld not known\n",
-                 edition::kProgramName, measured, refused, tally.right, tally.wrong, tally.none, tally.unknown);
+    std::fprintf(
+        stderr,
+        "%s: %ld files measured, %ld refused; stores: %ld right, %ld wrong string, %ld no reading, %ld not known\n",
+        edition::kProgramName, measured, refused, tally.right, tally.wrong, tally.none, tally.unknown);
     return measured > 0 ? 0 : 1;
 }

@@ -101,8 +101,8 @@ inline constexpr uint32_t kAudioTimeStampSampleTimeValid = 1u << 0;
 // The input callback: one call per input block on the unit's audio thread,
 // one call at a time. inRefCon is the registered context; ioData is null.
 using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
-                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber,
-                                      uint32_t inNumberFrames, AudioBufferList* ioData);
+                                      const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
+                                      AudioBufferList* ioData);
 
 struct AURenderCallbackStruct {
     AURenderCallback inputProc;
@@ -151,15 +151,15 @@ inline constexpr double kAudioUnitSampleRate = 44100.0;
 
 // ---- Statuses --------------------------------------------------------------
 // Negative, so that an error line shows them as negative decimal numbers.
-inline constexpr OSStatus kAudioUnitErr_InvalidParameter = -50;        // null pointer, wrong size, bad value
-inline constexpr OSStatus kAudioUnitErr_InvalidUnit = -10001;          // no unit (an open that failed)
-inline constexpr OSStatus kAudioUnitErr_InvalidProperty = -10002;      // not offered on that scope/element
-inline constexpr OSStatus kAudioUnitErr_NotReady = -10003;             // called out of order
-inline constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10004;   // another rate or sample layout
-inline constexpr OSStatus kAudioHardwareErr_NoInputDevice = -10005;    // no sound server, no input device
-inline constexpr OSStatus kAudioHardwareErr_BadDevice = -10006;        // the identifier names no input device
-inline constexpr OSStatus kAudioUnitErr_TooManyFrames = -10007;        // more frames than an entry holds
-inline constexpr OSStatus kAudioUnitErr_StreamBroken = -10008;         // the audio library lost the stream
+inline constexpr OSStatus kAudioUnitErr_InvalidParameter = -50;       // null pointer, wrong size, bad value
+inline constexpr OSStatus kAudioUnitErr_InvalidUnit = -10001;         // no unit (an open that failed)
+inline constexpr OSStatus kAudioUnitErr_InvalidProperty = -10002;     // not offered on that scope/element
+inline constexpr OSStatus kAudioUnitErr_NotReady = -10003;            // called out of order
+inline constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10004;  // another rate or sample layout
+inline constexpr OSStatus kAudioHardwareErr_NoInputDevice = -10005;   // no sound server, no input device
+inline constexpr OSStatus kAudioHardwareErr_BadDevice = -10006;       // the identifier names no input device
+inline constexpr OSStatus kAudioUnitErr_TooManyFrames = -10007;       // more frames than an entry holds
+inline constexpr OSStatus kAudioUnitErr_StreamBroken = -10008;        // the audio library lost the stream
 // A failure reported by RtAudio itself: this base minus the library's own
 // error kind (0 .. 10), so -10100 .. -10110.
 inline constexpr OSStatus kAudioUnitErr_LibraryBase = -10100;
@@ -204,6 +204,5 @@ OSStatus AudioOutputUnitStop(AudioUnit unit);
 // (entry i: channel i; entries beyond the device's channels get silence).
 // Every entry must be one channel wide with room for inNumberFrames floats.
 // Allocates nothing, takes no lock, prints nothing.
-OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags,
-                         const AudioTimeStamp* inTimeStamp, uint32_t inOutputBusNumber,
-                         uint32_t inNumberFrames, AudioBufferList* ioData);
+OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
+                         uint32_t inOutputBusNumber, uint32_t inNumberFrames, AudioBufferList* ioData);

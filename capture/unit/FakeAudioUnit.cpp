@@ -97,17 +97,17 @@ OSStatus beforeStep(Step step, const OpaqueAudioUnit* unit) {
     }
     const Script& script = state.script;
     switch (step) {
-    case Step::FindUnit:
-        return script.unitExists ? noErr : kAudioUnitErr_InvalidUnit;
-    case Step::Open:
-        state.record.opened = script.openStatus == noErr;
-        return script.openStatus;
-    case Step::Unoffered:
-        ++state.record.unexpectedCalls;
-        return noErr;
-    default:
-        state.record.calls.push_back(step);
-        return script.failAt == step ? script.failStatus : noErr;
+        case Step::FindUnit:
+            return script.unitExists ? noErr : kAudioUnitErr_InvalidUnit;
+        case Step::Open:
+            state.record.opened = script.openStatus == noErr;
+            return script.openStatus;
+        case Step::Unoffered:
+            ++state.record.unexpectedCalls;
+            return noErr;
+        default:
+            state.record.calls.push_back(step);
+            return script.failAt == step ? script.failStatus : noErr;
     }
 }
 

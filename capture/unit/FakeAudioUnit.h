@@ -31,15 +31,15 @@ using Call = live_backend::Step;
 using Signal = float (*)(uint64_t frame, uint32_t channel);
 
 struct Script {
-    bool unitExists = true;               // false: FindNextComponent finds none
-    OSStatus openStatus = noErr;          // non-zero: OpenAComponent fails, leaving no unit
-    std::optional<Call> failAt;           // this call fails with failStatus and changes nothing
+    bool unitExists = true;       // false: FindNextComponent finds none
+    OSStatus openStatus = noErr;  // non-zero: OpenAComponent fails, leaving no unit
+    std::optional<Call> failAt;   // this call fails with failStatus and changes nothing
     OSStatus failStatus = kAudioUnitErr_InvalidParameter;
     AudioDeviceID defaultDevice = 0x4649;
     double deviceRate = kAudioUnitSampleRate;
-    uint32_t deviceChannels = 2;          // entries beyond these render silence
-    uint32_t bufferFrames = 512;          // reported frames per block; deliverBlock may not exceed it
-    Signal signal = nullptr;              // null: silence
+    uint32_t deviceChannels = 2;  // entries beyond these render silence
+    uint32_t bufferFrames = 512;  // reported frames per block; deliverBlock may not exceed it
+    Signal signal = nullptr;      // null: silence
 };
 
 // What the code under test did to the unit since the last reset.
@@ -56,7 +56,7 @@ struct Record {
     AURenderCallbackStruct callback{};
     bool initialized = false;
     bool started = false;
-    uint64_t renders = 0;                 // AudioUnitRender calls, failed ones included
+    uint64_t renders = 0;  // AudioUnitRender calls, failed ones included
     uint64_t framesDelivered = 0;
     const AudioBufferList* lastRenderList = nullptr;
 };

@@ -12,42 +12,42 @@ bool describesInputUnit(const ComponentDescription* looking) {
 
 Setting settingAt(AudioUnitPropertyID property, AudioUnitScope scope, AudioUnitElement element) {
     switch (property) {
-    case kAudioOutputUnitProperty_EnableIO:
-        if (scope == kAudioUnitScope_Input && element == 1) {
-            return Setting::EnableInput;
-        }
-        if (scope == kAudioUnitScope_Output && element == 0) {
-            return Setting::DisableOutput;
-        }
-        return Setting::None;
-    case kAudioOutputUnitProperty_CurrentDevice:
-        return scope == kAudioUnitScope_Global && element == 0 ? Setting::CurrentDevice : Setting::None;
-    case kAudioUnitProperty_StreamFormat:
-        // Only the client side can be set.
-        return scope == kAudioUnitScope_Output && element == 1 ? Setting::ClientFormat : Setting::None;
-    case kAudioOutputUnitProperty_SetInputCallback:
-        return scope == kAudioUnitScope_Global && element <= 1 ? Setting::InputCallback : Setting::None;
-    default:
-        return Setting::None;
+        case kAudioOutputUnitProperty_EnableIO:
+            if (scope == kAudioUnitScope_Input && element == 1) {
+                return Setting::EnableInput;
+            }
+            if (scope == kAudioUnitScope_Output && element == 0) {
+                return Setting::DisableOutput;
+            }
+            return Setting::None;
+        case kAudioOutputUnitProperty_CurrentDevice:
+            return scope == kAudioUnitScope_Global && element == 0 ? Setting::CurrentDevice : Setting::None;
+        case kAudioUnitProperty_StreamFormat:
+            // Only the client side can be set.
+            return scope == kAudioUnitScope_Output && element == 1 ? Setting::ClientFormat : Setting::None;
+        case kAudioOutputUnitProperty_SetInputCallback:
+            return scope == kAudioUnitScope_Global && element <= 1 ? Setting::InputCallback : Setting::None;
+        default:
+            return Setting::None;
     }
 }
 
 Reading readingAt(AudioUnitPropertyID property, AudioUnitScope scope, AudioUnitElement element) {
     switch (property) {
-    case kAudioUnitProperty_StreamFormat:
-        if (element != 1) {
+        case kAudioUnitProperty_StreamFormat:
+            if (element != 1) {
+                return Reading::None;
+            }
+            if (scope == kAudioUnitScope_Input) {
+                return Reading::DeviceFormat;
+            }
+            return scope == kAudioUnitScope_Output ? Reading::ClientFormat : Reading::None;
+        case kAudioDevicePropertyBufferFrameSize:
+            return scope == kAudioUnitScope_Global && element == 0 ? Reading::BufferFrames : Reading::None;
+        case kAudioOutputUnitProperty_CurrentDevice:
+            return scope == kAudioUnitScope_Global && element == 0 ? Reading::CurrentDevice : Reading::None;
+        default:
             return Reading::None;
-        }
-        if (scope == kAudioUnitScope_Input) {
-            return Reading::DeviceFormat;
-        }
-        return scope == kAudioUnitScope_Output ? Reading::ClientFormat : Reading::None;
-    case kAudioDevicePropertyBufferFrameSize:
-        return scope == kAudioUnitScope_Global && element == 0 ? Reading::BufferFrames : Reading::None;
-    case kAudioOutputUnitProperty_CurrentDevice:
-        return scope == kAudioUnitScope_Global && element == 0 ? Reading::CurrentDevice : Reading::None;
-    default:
-        return Reading::None;
     }
 }
 

@@ -269,27 +269,32 @@ std::vector<SpectrumCase> spectrumCases() {
         };
     };
     return {
-        {"rising_every_bin_a_new_best", [](float* re, float*) {
+        {"rising_every_bin_a_new_best",
+         [](float* re, float*) {
              for (int32_t b = 0; b < N / 2; ++b) re[b] = static_cast<float>(b) * 0.01f;
          }},
-        {"falling", [](float* re, float*) {
+        {"falling",
+         [](float* re, float*) {
              for (int32_t b = 0; b < kSearchedBins; ++b) re[b] = static_cast<float>(kSearchedBins - b);
          }},
-        {"all_equal_first_wins", [](float* re, float* im) {
+        {"all_equal_first_wins",
+         [](float* re, float* im) {
              // |300 + 400j| = |0 - 500j| = 500 exactly, in every bin.
              for (int32_t b = 0; b < N / 2; ++b) {
                  re[b] = (b % 2) ? 300.0f : 0.0f;
                  im[b] = (b % 2) ? 400.0f : -500.0f;
              }
          }},
-        {"few_levels_many_ties", [](float* re, float* im) {
+        {"few_levels_many_ties",
+         [](float* re, float* im) {
              std::mt19937 rng(11);
              for (int32_t b = 0; b < N; ++b) {
                  re[b] = static_cast<float>(rng() % 4);
                  im[b] = static_cast<float>(rng() % 3);
              }
          }},
-        {"random_spectrum", [](float* re, float* im) {
+        {"random_spectrum",
+         [](float* re, float* im) {
              std::mt19937 rng(12);
              std::normal_distribution<float> d(0.0f, 100.0f);
              for (int32_t b = 0; b < N; ++b) {
@@ -300,7 +305,8 @@ std::vector<SpectrumCase> spectrumCases() {
         {"rounded_best_loses_same_chunk", roundedBestLoses(10, 20)},
         {"rounded_best_loses_later_chunk", roundedBestLoses(10, 300)},
         {"rounded_best_loses_at_chunk_edge", roundedBestLoses(63, 64)},
-        {"nan_bins_never_win", [](float* re, float* im) {
+        {"nan_bins_never_win",
+         [](float* re, float* im) {
              re[0] = std::nanf("");
              re[5] = 20.0f;
              im[70] = std::nanf("");
@@ -308,25 +314,30 @@ std::vector<SpectrumCase> spectrumCases() {
              re[900] = 21.0f;
              im[900] = -std::nanf("");
          }},
-        {"infinities_first_wins", [](float* re, float* im) {
+        {"infinities_first_wins",
+         [](float* re, float* im) {
              re[50] = 1e20f;
              im[60] = -kInf;
              re[61] = kInf;
          }},
-        {"only_denormals", [](float* re, float* im) {
+        {"only_denormals",
+         [](float* re, float* im) {
              re[5] = kSmallestDenormal;
              im[3000] = -2.0f * kSmallestDenormal;
          }},
-        {"largest_floats", [](float* re, float* im) {
+        {"largest_floats",
+         [](float* re, float* im) {
              re[1000] = std::numeric_limits<float>::max();
              im[1001] = std::numeric_limits<float>::max();
              re[1001] = 1.0f;
          }},
-        {"winner_in_last_bin", [](float* re, float*) {
+        {"winner_in_last_bin",
+         [](float* re, float*) {
              re[N / 2 - 1] = 100.0f;
              re[N / 2 - 2] = 99.0f;
          }},
-        {"upper_half_ignored", [](float* re, float* im) {
+        {"upper_half_ignored",
+         [](float* re, float* im) {
              re[61] = 100.0f;
              for (int32_t b = N / 2; b < N; ++b) {
                  re[b] = 1e9f;

@@ -12,14 +12,14 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QtGlobal>
 #include <QWidget>
+#include <QtGlobal>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/QtTestEnvironment.h"
 #include "app/TunerWindow.h"
+#include "tests/support/QtTestEnvironment.h"
 #include "toolkit/Controls.h"
 #include "toolkit/QtControls.h"
 
@@ -53,8 +53,8 @@ protected:
             window_->grab().save(dir + QStringLiteral("/window-%1x%2.png").arg(size.width()).arg(size.height()));
         }
         const Ui::TunerWindow& ui = window_->ui;
-        return {ui.flatLight->geometry(), ui.noteButton->geometry(), ui.sharpLight->geometry(),
-                ui.needle->geometry(), ui.storeButton->geometry()};
+        return {ui.flatLight->geometry(), ui.noteButton->geometry(), ui.sharpLight->geometry(), ui.needle->geometry(),
+                ui.storeButton->geometry()};
     }
 
     std::unique_ptr<TunerWindow> window_;

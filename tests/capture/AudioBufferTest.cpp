@@ -114,14 +114,12 @@ TEST_P(Fill, AppendsWhileItFitsThenHandsOff) {
     EXPECT_EQ(captureBlock(b, block.data(), c.frames), BlockOutcome::Dropped);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, Fill,
-                         ::testing::Values(FillCase{"frames_512", 512, 64, 32768},
-                                           FillCase{"frames_500", 500, 65, 32500},
-                                           FillCase{"whole_store", 32768, 1, 32768},
-                                           FillCase{"single_frames", 1, 32768, 32768},
-                                           // Larger than the store: never fits, nothing written.
-                                           FillCase{"larger_than_store", 32769, 0, 0},
-                                           FillCase{"huge", 1u << 20, 0, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BlockSizes, Fill,
+    ::testing::Values(FillCase{"frames_512", 512, 64, 32768}, FillCase{"frames_500", 500, 65, 32500},
+                      FillCase{"whole_store", 32768, 1, 32768}, FillCase{"single_frames", 1, 32768, 32768},
+                      // Larger than the store: never fits, nothing written.
+                      FillCase{"larger_than_store", 32769, 0, 0}, FillCase{"huge", 1u << 20, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -40,10 +40,8 @@ using testsig::firstRampMismatch;
 using testsig::ramp;
 
 std::string errorLine(const char* operation, OSStatus status, int32_t line) {
-    return std::string("CoreAudio Error ") + operation + " " + std::to_string(status) + " line " +
-           std::to_string(line);
+    return std::string("CoreAudio Error ") + operation + " " + std::to_string(status) + " line " + std::to_string(line);
 }
-
 
 class AudioInputTest : public testing::Test {
 protected:
@@ -70,10 +68,10 @@ TEST_F(AudioInputTest, InitAudioSetsUpAndStartsTheUnitSilently) {
     EXPECT_EQ(result, 0);
 
     const fake_audio_unit::Record& record = fake_audio_unit::record();
-    EXPECT_THAT(record.calls, testing::ElementsAre(Call::EnableInput, Call::DisableOutput, Call::DefaultDevice,
-                                                   Call::CurrentDevice, Call::GetFormat, Call::SetFormat,
-                                                   Call::SetCallback, Call::BufferFrames, Call::Initialize,
-                                                   Call::Start));
+    EXPECT_THAT(record.calls,
+                testing::ElementsAre(Call::EnableInput, Call::DisableOutput, Call::DefaultDevice, Call::CurrentDevice,
+                                     Call::GetFormat, Call::SetFormat, Call::SetCallback, Call::BufferFrames,
+                                     Call::Initialize, Call::Start));
     EXPECT_EQ(record.unexpectedCalls, 0u);
     EXPECT_TRUE(record.inputEnabled);
     EXPECT_TRUE(record.outputDisabled);
@@ -150,7 +148,9 @@ TEST_P(InitAudioFailureTest, PrintsTheStepsLineAndStopsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, InitAudioFailureTest, testing::ValuesIn(kStepFailures),
-                         [](const testing::TestParamInfo<StepFailure>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<StepFailure>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(AudioInputTest, AFailedOpenShowsAsTheFirstStepsFailure) {
     fake_audio_unit::Script script;
@@ -160,8 +160,7 @@ TEST_F(AudioInputTest, AFailedOpenShowsAsTheFirstStepsFailure) {
 
     CaptureStdout();
     const int32_t result = input.InitAudio();
-    EXPECT_EQ(GetCapturedStdout(),
-              errorLine("InitAudio", kAudioUnitErr_InvalidUnit, edition::kClassic ? 103 : 197));
+    EXPECT_EQ(GetCapturedStdout(), errorLine("InitAudio", kAudioUnitErr_InvalidUnit, edition::kClassic ? 103 : 197));
     EXPECT_EQ(result, -1);
 }
 
@@ -224,7 +223,7 @@ TEST_P(AudioInputFillTest, AppendsTheFirstChannelUntilFullThenHandsOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, AudioInputFillTest,
-                         testing::Values(Filling{512, 64},  // fills the store exactly
+                         testing::Values(Filling{512, 64},   // fills the store exactly
                                          Filling{500, 65}),  // 32500 samples, the rest stays zero
                          [](const testing::TestParamInfo<Filling>& param) {
                              return "Frames" + std::to_string(param.param.frames);

@@ -54,8 +54,7 @@ std::vector<float> feed(BlockGatherer& gatherer, const std::vector<Fragment>& fr
                 sample = next++;
             }
         }
-        gatherer.append(fragment.kind == Kind::Hole ? nullptr : samples.data(), samples.size(), &Collected::take,
-                        &out);
+        gatherer.append(fragment.kind == Kind::Hole ? nullptr : samples.data(), samples.size(), &Collected::take, &out);
         stream.insert(stream.end(), samples.begin(), samples.end());
     }
     return stream;
@@ -68,14 +67,18 @@ TEST(BlockGatherer, CutsAnyFragmentsIntoWholeBlocks) {
         uint32_t channels;
         uint32_t frames;
         std::vector<Fragment> fragments;
-        std::size_t blocks;         // handed over
+        std::size_t blocks;          // handed over
         std::size_t leadingDropped;  // samples dropped from the front as silence
     };
     const Case cases[] = {
         {"exact multiples of a block", 2, 4, {{Kind::Sound, 8}, {Kind::Sound, 16}}, 3, 0},
         {"fragments straddling blocks", 2, 4, {{Kind::Sound, 5}, {Kind::Sound, 7}, {Kind::Sound, 9}}, 2, 0},
-        {"odd sizes, ending inside a frame", 2, 3, {{Kind::Sound, 3}, {Kind::Sound, 1}, {Kind::Sound, 5}, {Kind::Sound, 3}},
-         2, 0},
+        {"odd sizes, ending inside a frame",
+         2,
+         3,
+         {{Kind::Sound, 3}, {Kind::Sound, 1}, {Kind::Sound, 5}, {Kind::Sound, 3}},
+         2,
+         0},
         {"one fragment of many blocks", 1, 4, {{Kind::Sound, 13}}, 3, 0},
         {"a hole inside a block and across one", 1, 4, {{Kind::Sound, 3}, {Kind::Hole, 6}, {Kind::Sound, 3}}, 3, 0},
         {"silence after sound is kept", 1, 4, {{Kind::Sound, 2}, {Kind::Zeros, 6}}, 2, 0},
@@ -83,7 +86,11 @@ TEST(BlockGatherer, CutsAnyFragmentsIntoWholeBlocks) {
         {"sound starting inside a frame keeps the frame whole", 2, 4, {{Kind::Zeros, 3}, {Kind::Sound, 7}}, 1, 2},
         {"a leading hole and zeros over fragments", 2, 4, {{Kind::Hole, 4}, {Kind::Zeros, 3}, {Kind::Sound, 10}}, 1, 6},
         {"no more than the limit is dropped", 1, 4096, {{Kind::Zeros, kLimit + 4096}, {Kind::Sound, 4096}}, 2, kLimit},
-        {"a stereo limit is counted in frames", 2, 4096, {{Kind::Zeros, 2 * kLimit + 2}, {Kind::Sound, 8190}}, 1,
+        {"a stereo limit is counted in frames",
+         2,
+         4096,
+         {{Kind::Zeros, 2 * kLimit + 2}, {Kind::Sound, 8190}},
+         1,
          2 * kLimit},
     };
     for (const Case& c : cases) {
@@ -96,8 +103,9 @@ TEST(BlockGatherer, CutsAnyFragmentsIntoWholeBlocks) {
         ASSERT_EQ(out.blocks.size(), c.blocks);
         const std::vector<float> delivered = out.joined();
         ASSERT_LE(c.leadingDropped + delivered.size(), stream.size());
-        const std::vector<float> expected(stream.begin() + static_cast<std::ptrdiff_t>(c.leadingDropped),
-                                          stream.begin() + static_cast<std::ptrdiff_t>(c.leadingDropped + delivered.size()));
+        const std::vector<float> expected(
+            stream.begin() + static_cast<std::ptrdiff_t>(c.leadingDropped),
+            stream.begin() + static_cast<std::ptrdiff_t>(c.leadingDropped + delivered.size()));
         EXPECT_EQ(delivered, expected);
     }
 }

@@ -131,8 +131,8 @@ TEST(PulseCapture, TheDefaultSourcesToneArrivesAt44100Hz) {
     // one-channel source on both.
     uint32_t formatSize = sizeof(AudioStreamBasicDescription);
     AudioStreamBasicDescription device{};
-    ASSERT_EQ(AudioUnitGetProperty(input->audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1,
-                                   &device, &formatSize),
+    ASSERT_EQ(AudioUnitGetProperty(input->audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1, &device,
+                                   &formatSize),
               noErr);
     EXPECT_EQ(device.mChannelsPerFrame, 2u);
     EXPECT_GT(peakOf(first, frames), kPeakLow);

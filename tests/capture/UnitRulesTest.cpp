@@ -121,10 +121,18 @@ TEST(UnitRules, InitialisingNeedsEverySetUpStep) {
     for (int missing = 0; missing < 4; ++missing) {
         audio_unit::SetupState state = ready;
         switch (missing) {
-        case 0: state.inputEnabled = false; break;
-        case 1: state.deviceBound = false; break;
-        case 2: state.clientFormatSet = false; break;
-        default: state.callback.inputProc = nullptr; break;
+            case 0:
+                state.inputEnabled = false;
+                break;
+            case 1:
+                state.deviceBound = false;
+                break;
+            case 2:
+                state.clientFormatSet = false;
+                break;
+            default:
+                state.callback.inputProc = nullptr;
+                break;
         }
         EXPECT_EQ(audio_unit::checkReadyToInitialize(state), kAudioUnitErr_NotReady) << "step " << missing;
     }

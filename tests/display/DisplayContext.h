@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Recording.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
+#include "toolkit/Recording.h"
 
 namespace testdisplay {
 

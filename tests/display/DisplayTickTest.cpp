@@ -109,8 +109,7 @@ Calls operator+(Calls a, const Calls& b) {
     return a;
 }
 Calls animate(int32_t value, const char* title) {
-    return {"slider.setIntValue(" + std::to_string(value) + ")",
-            std::string("keybutton.setTitle(") + title + ")"};
+    return {"slider.setIntValue(" + std::to_string(value) + ")", std::string("keybutton.setTitle(") + title + ")"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,23 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TickCase{"sharp_e2_84", 50, 50, nullptr, 84, kSharp + animate(51, "E2"), 91, 51, "E2"},
         TickCase{"flat_e2_80", 50, 50, nullptr, 80, kFlat + animate(49, "E2"), 8, 49, "E2"},
-        TickCase{"flat_e4_319_truncates_toward_zero", 50, 50, nullptr, 319,
-                 kFlat + animate(49, "E4"), -1, 49, "E4"},
+        TickCase{"flat_e4_319_truncates_toward_zero", 50, 50, nullptr, 319, kFlat + animate(49, "E4"), -1, 49, "E4"},
         TickCase{"in_tune_away_from_fifty_animates_twice", 91, 91, "E2", 82,
                  kInTune + animate(91, "E2") + animate(90, "E2"), 50, 90, "E2"},
-        TickCase{"in_tune_at_fifty_animates_once", 50, 50, nullptr, 146,
-                 kInTune + animate(50, "D3"), 50, 50, "D3"},
-        TickCase{"no_window_keeps_target_and_name", 70, 91, "E2", 100, animate(71, "E2"), 91, 71,
-                 "E2"},
+        TickCase{"in_tune_at_fifty_animates_once", 50, 50, nullptr, 146, kInTune + animate(50, "D3"), 50, 50, "D3"},
+        TickCase{"no_window_keeps_target_and_name", 70, 91, "E2", 100, animate(71, "E2"), 91, 71, "E2"},
         TickCase{"nothing_before_the_first_match", 50, 50, nullptr, 0, {}, 50, 50, nullptr},
         TickCase{"above_every_window", 50, 50, nullptr, 349, {}, 50, 50, nullptr},
-        TickCase{"reversal_turns_at_once", 70, 91, "E2", 80, kFlat + animate(69, "E2"), 8, 69,
-                 "E2"},
+        TickCase{"reversal_turns_at_once", 70, 91, "E2", 80, kFlat + animate(69, "E2"), 8, 69, "E2"},
         // B3 sharp lands on the target the needle already has: no animate, so
         // the button keeps showing E2 although B3 is now the name to show.
         TickCase{"target_equal_to_needle_keeps_title", 91, 91, "E2", 253, kSharp, 91, 91, "B3"},
-        TickCase{"walk_down_past_zero", 0, -52, "E2", 77, kFlat + animate(-1, "E2"), -52, -1,
-                 "E2"}),
+        TickCase{"walk_down_past_zero", 0, -52, "E2", 77, kFlat + animate(-1, "E2"), -52, -1, "E2"}),
     [](const ::testing::TestParamInfo<TickCase>& p) { return std::string(p.param.name); });
 
 TEST_F(DisplayTick, NeedleWalksOneUnitPerTickAndRestsAtTheTarget) {
@@ -194,18 +188,16 @@ TEST_P(WindowBound, Target) {
     EXPECT_EQ(tick(c.hz), c.target);
     ASSERT_NE(state.shownName, nullptr);
     EXPECT_EQ(*state.shownName, c.note);
-    EXPECT_THAT(ctx.log.calls(), ElementsAreArray((c.target < 50 ? kFlat : kSharp) +
-                                                  animate(c.target < 50 ? 49 : 51, c.note)));
+    EXPECT_THAT(ctx.log.calls(),
+                ElementsAreArray((c.target < 50 ? kFlat : kSharp) + animate(c.target < 50 ? 49 : 51, c.note)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowBound,
-    ::testing::Values(BoundCase{77, "E2", -52}, BoundCase{86, "E2", 132},
-                      BoundCase{103, "A2", -56}, BoundCase{116, "A2", 141},
-                      BoundCase{137, "D3", -53}, BoundCase{154, "D3", 142},
-                      BoundCase{184, "G3", -52}, BoundCase{207, "G3", 144},
-                      BoundCase{233, "B3", -45}, BoundCase{261, "B3", 145},
-                      BoundCase{310, "E4", -47}, BoundCase{348, "E4", 147}),
+    ::testing::Values(BoundCase{77, "E2", -52}, BoundCase{86, "E2", 132}, BoundCase{103, "A2", -56},
+                      BoundCase{116, "A2", 141}, BoundCase{137, "D3", -53}, BoundCase{154, "D3", 142},
+                      BoundCase{184, "G3", -52}, BoundCase{207, "G3", 144}, BoundCase{233, "B3", -45},
+                      BoundCase{261, "B3", 145}, BoundCase{310, "E4", -47}, BoundCase{348, "E4", 147}),
     [](const ::testing::TestParamInfo<BoundCase>& p) { return std::to_string(p.param.hz) + "Hz"; });
 
 TEST_F(DisplayTick, TraceShowsTheTargetOnEveryTickInTheCurrentEditionOnly) {

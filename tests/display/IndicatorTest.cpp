@@ -38,14 +38,12 @@ TEST_P(LightButtons, LooksUpAllThreeThenMakesTheRowsCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LightButtons,
-    ::testing::Values(
-        LightCase{1, {"keybutton.highlight(off)", "sharp.highlight(on)", "flat.highlight(off)"}},
-        LightCase{2, {"sharp.highlight(off)", "flat.highlight(off)", "keybutton.highlight(on)"}},
-        LightCase{0, {"keybutton.highlight(off)", "sharp.highlight(off)", "flat.highlight(on)"}},
-        LightCase{3, {}}, LightCase{-1, {}}),
+    ::testing::Values(LightCase{1, {"keybutton.highlight(off)", "sharp.highlight(on)", "flat.highlight(off)"}},
+                      LightCase{2, {"sharp.highlight(off)", "flat.highlight(off)", "keybutton.highlight(on)"}},
+                      LightCase{0, {"keybutton.highlight(off)", "sharp.highlight(off)", "flat.highlight(on)"}},
+                      LightCase{3, {}}, LightCase{-1, {}}),
     [](const ::testing::TestParamInfo<LightCase>& p) {
-        return p.param.mode < 0 ? "minus" + std::to_string(-p.param.mode)
-                                : std::to_string(p.param.mode);
+        return p.param.mode < 0 ? "minus" + std::to_string(-p.param.mode) : std::to_string(p.param.mode);
     });
 
 TEST(AnimateDisplay, SetsTheNeedleUnchangedThenTheTitle) {
@@ -53,12 +51,11 @@ TEST(AnimateDisplay, SetsTheNeedleUnchangedThenTheTitle) {
     VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
     VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
     VelmoraTuner::animateDisplay(ctx.context.get(), 147, "E4");
-    const Calls once = {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(-56)",
-                        "keybutton.setTitle(A2)"};
+    const Calls once = {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(-56)", "keybutton.setTitle(A2)"};
     Calls expected = once;
     expected.insert(expected.end(), once.begin(), once.end());
-    expected.insert(expected.end(), {"lookup(slider)", "lookup(keybutton)",
-                                     "slider.setIntValue(147)", "keybutton.setTitle(E4)"});
+    expected.insert(expected.end(),
+                    {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(147)", "keybutton.setTitle(E4)"});
     EXPECT_THAT(ctx.log.calls(), ElementsAreArray(expected));
 }
 

@@ -39,8 +39,7 @@ TEST(NoteTable, HoldsTheSixStringsUnderTheirKeysInOrder) {
         EXPECT_EQ(table->objectForKey(keys[i]), values[i]);
     }
     const std::vector<Row> expected = {
-        {"E2", "E2", 82}, {"A2", "A2", 110}, {"D", "D3", 146},
-        {"G", "G3", 196}, {"B", "B3", 247},  {"E4", "E4", 329},
+        {"E2", "E2", 82}, {"A2", "A2", 110}, {"D", "D3", 146}, {"G", "G3", 196}, {"B", "B3", 247}, {"E4", "E4", 329},
     };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(table->objectForKey("D3"), nullptr);  // the key is the bare letter

@@ -10,22 +10,20 @@
 #include <QWidget>
 
 #include "analysis/FastFourier.h"
-#include "toolkit/Dictionary.h"
-#include "toolkit/QtControls.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "tests/support/CountingNew.h"
 #include "tests/support/QtTestEnvironment.h"
+#include "toolkit/Dictionary.h"
+#include "toolkit/QtControls.h"
 
 namespace {
 
 struct Usage {
-    int64_t newBytes;      // through operator new (Qt's objects, events, functors)
-    int64_t mallocBytes;   // everything in the malloc heap (also Qt's string data)
+    int64_t newBytes;     // through operator new (Qt's objects, events, functors)
+    int64_t mallocBytes;  // everything in the malloc heap (also Qt's string data)
 };
-Usage usage() {
-    return {testmemory::liveBytes(), static_cast<int64_t>(mallinfo2().uordblks)};
-}
+Usage usage() { return {testmemory::liveBytes(), static_cast<int64_t>(mallinfo2().uordblks)}; }
 
 // Never destroyed, like the note table in it.
 toolkit::Dictionary& context = *new toolkit::Dictionary;
@@ -38,8 +36,8 @@ TEST(QtTickMemory, HundredThousandTicksLeaveMemoryFlat) {
     auto* sharp = new QPushButton("sharp");
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, 100);
-    for (QWidget* w : {static_cast<QWidget*>(flat), static_cast<QWidget*>(keybutton),
-                       static_cast<QWidget*>(sharp), static_cast<QWidget*>(slider)}) {
+    for (QWidget* w : {static_cast<QWidget*>(flat), static_cast<QWidget*>(keybutton), static_cast<QWidget*>(sharp),
+                       static_cast<QWidget*>(slider)}) {
         layout->addWidget(w);
     }
     window.show();

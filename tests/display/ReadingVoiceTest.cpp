@@ -24,12 +24,9 @@ struct WordsCase {
 
 TEST(ReadingWords, NoteStateAndCentsFromTheNeedleTarget) {
     const WordsCase cases[] = {
-        {"E2", display::kModeSharp, 91, "E2, sharp, 41 cents"},
-        {"A2", display::kModeInTune, 50, "A2, in tune"},
-        {"E4", display::kModeFlat, -6, "E4, flat, 56 cents"},
-        {"D3", display::kModeSharp, 51, "D3, sharp, 1 cent"},
-        {"G3", display::kModeFlat, 49, "G3, flat, 1 cent"},
-        {"B3", 3, 70, "B3"},
+        {"E2", display::kModeSharp, 91, "E2, sharp, 41 cents"}, {"A2", display::kModeInTune, 50, "A2, in tune"},
+        {"E4", display::kModeFlat, -6, "E4, flat, 56 cents"},   {"D3", display::kModeSharp, 51, "D3, sharp, 1 cent"},
+        {"G3", display::kModeFlat, 49, "G3, flat, 1 cent"},     {"B3", 3, 70, "B3"},
     };
     for (const WordsCase& c : cases) {
         char out[48];
@@ -38,8 +35,7 @@ TEST(ReadingWords, NoteStateAndCentsFromTheNeedleTarget) {
     }
     // Cut to fit, never past the buffer.
     char small[8];
-    EXPECT_EQ(std::string(small, display::readingWords("E2", display::kModeSharp, 91, small, sizeof small)),
-              "E2, sha");
+    EXPECT_EQ(std::string(small, display::readingWords("E2", display::kModeSharp, 91, small, sizeof small)), "E2, sha");
 }
 
 // Readings fed one per tick, each held for a number of ticks; what the voice

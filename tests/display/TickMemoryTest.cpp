@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "analysis/FastFourier.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Dictionary.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "tests/support/CountingNew.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dictionary.h"
 
 namespace {
 

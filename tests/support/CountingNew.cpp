@@ -22,8 +22,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
     }
     if (p != nullptr) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
-        gLiveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)),
-                             std::memory_order_relaxed);
+        gLiveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
     }
     return p;
 }
@@ -53,12 +52,8 @@ void* operator new(std::size_t n) { return allocateOrThrow(n, kPlain); }
 void* operator new[](std::size_t n) { return allocateOrThrow(n, kPlain); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, kPlain); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, kPlain); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, static_cast<std::size_t>(a));
-}
+void* operator new(std::size_t n, std::align_val_t a) { return allocateOrThrow(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocateOrThrow(n, static_cast<std::size_t>(a)); }
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return allocate(n, static_cast<std::size_t>(a));
 }

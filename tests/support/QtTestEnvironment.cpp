@@ -25,8 +25,7 @@ public:
     void TearDown() override { gApp.reset(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const gRegistered =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const gRegistered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
 

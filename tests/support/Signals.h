@@ -17,8 +17,7 @@ inline constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // amplitude * sin(2 pi f n / rate + phase), n = 0 .. count-1, each value
 // rounded to single.
-inline std::vector<float> sine(double amplitude, double hz, int32_t count, double rate = 44100.0,
-                               double phase = 0.0) {
+inline std::vector<float> sine(double amplitude, double hz, int32_t count, double rate = 44100.0, double phase = 0.0) {
     std::vector<float> v(static_cast<std::size_t>(count));
     for (int32_t n = 0; n < count; ++n) {
         v[static_cast<std::size_t>(n)] = static_cast<float>(amplitude * std::sin(kTwoPi * hz * n / rate + phase));

@@ -49,9 +49,8 @@ TEST(RecordingFakes, ShareOneLogAcrossControls) {
     button.setTitle("E2");
     button.highlight(false);
     EXPECT_THAT(log.calls(),
-                ElementsAre("lookup(slider)", "keybutton.setFont(bold 48)",
-                            "keybutton.highlight(on)", "slider.setIntValue(-56)",
-                            "keybutton.setTitle(E2)", "keybutton.highlight(off)"));
+                ElementsAre("lookup(slider)", "keybutton.setFont(bold 48)", "keybutton.highlight(on)",
+                            "slider.setIntValue(-56)", "keybutton.setTitle(E2)", "keybutton.highlight(off)"));
     log.clear();
     EXPECT_TRUE(log.calls().empty());
 }

@@ -5,8 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/QtTestEnvironment.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/QtControls.h"
-#include "tests/support/QtTestEnvironment.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ TEST(QtControls, UpdatesFromAnotherThreadArriveInCallOrderOnTheUiThread) {
     std::vector<Seen> seen;
     QEventLoop loop;
     QObject::connect(slider, &QSlider::valueChanged, &window, [&](int value) {
-        seen.push_back({value, button->text().toStdString(), isLit(*button),
-                        QThread::currentThread() == qApp->thread()});
+        seen.push_back(
+            {value, button->text().toStdString(), isLit(*button), QThread::currentThread() == qApp->thread()});
         if (value == kRounds) loop.quit();
     });
 

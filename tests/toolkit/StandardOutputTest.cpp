@@ -159,7 +159,7 @@ TEST(OutputWriter, FileKeepsOneOffsetWithOtherWritersOfTheDescriptor) {
 // exact match of standard output stops the trace; other texts still go.
 TEST(OutputWriter, TraceStaysOutOfTheStreamJournalStreamNames) {
     const Channel socket = streamSocket();
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(fstat(socket.writeEnd, &st), 0);
     const std::string device = std::to_string(st.st_dev);
     const std::string inode = std::to_string(st.st_ino);
@@ -238,7 +238,7 @@ TEST(KeepRunningWhenReadersLeave, ProgramsStartedLaterGetTheDefaultBack) {
     EXPECT_EXIT(
         {
             toolkit::keepRunningWhenReadersLeave();
-            struct sigaction now {};
+            struct sigaction now{};
             sigaction(SIGPIPE, nullptr, &now);
             if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(10);
             // SigIgn in a child's status is a hexadecimal mask; SIGPIPE is bit 13.
@@ -255,7 +255,7 @@ TEST(KeepRunningWhenReadersLeave, ProgramsStartedLaterGetTheDefaultBack) {
         {
             signal(SIGPIPE, SIG_IGN);
             toolkit::keepRunningWhenReadersLeave();
-            struct sigaction now {};
+            struct sigaction now{};
             sigaction(SIGPIPE, nullptr, &now);
             _exit(now.sa_handler == SIG_IGN ? 0 : 10);
         },
@@ -263,7 +263,7 @@ TEST(KeepRunningWhenReadersLeave, ProgramsStartedLaterGetTheDefaultBack) {
 }
 
 bool isDevNull(int fd) {
-    struct stat st {};
+    struct stat st{};
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
 }
 
@@ -288,7 +288,7 @@ TEST(OpenClosedStandardDescriptors, ReopensOnlyTheClosedOnesOnDevNull) {
                 for (int fd = 1; fd <= 2; ++fd) {
                     bool wasClosed = false;
                     for (int c : closedSet) wasClosed = wasClosed || c == fd;
-                    struct stat st {};
+                    struct stat st{};
                     if (fstat(fd, &st) != 0) _exit(20 + fd);
                     if (wasClosed != isDevNull(fd)) _exit(30 + fd);
                     if (!wasClosed && !S_ISFIFO(st.st_mode)) _exit(40 + fd);

@@ -43,18 +43,18 @@ constexpr uint32_t kInputElement = 1;
 
 Step stepOf(Setting setting) {
     switch (setting) {
-    case Setting::EnableInput:
-        return Step::EnableInput;
-    case Setting::DisableOutput:
-        return Step::DisableOutput;
-    case Setting::CurrentDevice:
-        return Step::CurrentDevice;
-    case Setting::ClientFormat:
-        return Step::SetFormat;
-    case Setting::InputCallback:
-        return Step::SetCallback;
-    case Setting::None:
-        break;
+        case Setting::EnableInput:
+            return Step::EnableInput;
+        case Setting::DisableOutput:
+            return Step::DisableOutput;
+        case Setting::CurrentDevice:
+            return Step::CurrentDevice;
+        case Setting::ClientFormat:
+            return Step::SetFormat;
+        case Setting::InputCallback:
+            return Step::SetCallback;
+        case Setting::None:
+            break;
     }
     return Step::Unoffered;
 }
@@ -110,8 +110,8 @@ OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     OSStatus result = noErr;
     const AURenderCallbackStruct callback = unit->setup.callback;
     if (callback.inputProc != nullptr) {
-        result = callback.inputProc(callback.inputProcRefCon, &unit->callbackFlags, &unit->callbackStamp,
-                                    kInputElement, block.frames, nullptr);
+        result = callback.inputProc(callback.inputProcRefCon, &unit->callbackFlags, &unit->callbackStamp, kInputElement,
+                                    block.frames, nullptr);
     }
 
     unit->inCallback = false;
@@ -253,46 +253,46 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         return setting == Setting::None ? kAudioUnitErr_InvalidProperty : allowed;
     }
     switch (setting) {
-    case Setting::EnableInput:
-        return audio_unit::readEnableInput(inData, inDataSize, &unit->setup.inputEnabled);
-    case Setting::DisableOutput: {
-        const OSStatus status = audio_unit::readDisableOutput(inData, inDataSize);
-        unit->setup.outputDisabled = unit->setup.outputDisabled || status == noErr;
-        return status;
-    }
-    case Setting::CurrentDevice: {
-        AudioDeviceID device = 0;
-        if (!readValue(inData, inDataSize, &device)) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        return bindDevice(unit, device);
-    }
-    case Setting::ClientFormat: {
-        AudioStreamBasicDescription format{};
-        if (!readValue(inData, inDataSize, &format)) {
-            return kAudioUnitErr_InvalidParameter;
-        }
-        if (!unit->setup.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        const OSStatus status = audio_unit::checkClientFormat(format, unit->shape.rate);
-        if (status != noErr) {
+        case Setting::EnableInput:
+            return audio_unit::readEnableInput(inData, inDataSize, &unit->setup.inputEnabled);
+        case Setting::DisableOutput: {
+            const OSStatus status = audio_unit::readDisableOutput(inData, inDataSize);
+            unit->setup.outputDisabled = unit->setup.outputDisabled || status == noErr;
             return status;
         }
-        unit->setup.clientFormat = format;
-        unit->setup.clientFormatSet = true;
-        return noErr;
-    }
-    case Setting::InputCallback: {
-        AURenderCallbackStruct callback{};
-        if (!readValue(inData, inDataSize, &callback)) {
-            return kAudioUnitErr_InvalidParameter;
+        case Setting::CurrentDevice: {
+            AudioDeviceID device = 0;
+            if (!readValue(inData, inDataSize, &device)) {
+                return kAudioUnitErr_InvalidParameter;
+            }
+            return bindDevice(unit, device);
         }
-        unit->setup.callback = callback;
-        return noErr;
-    }
-    case Setting::None:
-        break;
+        case Setting::ClientFormat: {
+            AudioStreamBasicDescription format{};
+            if (!readValue(inData, inDataSize, &format)) {
+                return kAudioUnitErr_InvalidParameter;
+            }
+            if (!unit->setup.deviceBound) {
+                return kAudioUnitErr_NotReady;
+            }
+            const OSStatus status = audio_unit::checkClientFormat(format, unit->shape.rate);
+            if (status != noErr) {
+                return status;
+            }
+            unit->setup.clientFormat = format;
+            unit->setup.clientFormatSet = true;
+            return noErr;
+        }
+        case Setting::InputCallback: {
+            AURenderCallbackStruct callback{};
+            if (!readValue(inData, inDataSize, &callback)) {
+                return kAudioUnitErr_InvalidParameter;
+            }
+            unit->setup.callback = callback;
+            return noErr;
+        }
+        case Setting::None:
+            break;
     }
     return kAudioUnitErr_InvalidProperty;
 }
@@ -314,25 +314,25 @@ OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
         }
     }
     switch (reading) {
-    case Reading::DeviceFormat:
-    case Reading::ClientFormat:
-        if (!unit->setup.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        // The device side is the stream as the server delivers it; the client
-        // side is the same stream, one channel per buffer entry.
-        return writeValue(
-            audio_unit::streamLayout(unit->shape.rate, reading == Reading::DeviceFormat ? unit->shape.channels : 1),
-            outData, ioDataSize);
-    case Reading::BufferFrames:
-        if (!unit->setup.deviceBound) {
-            return kAudioUnitErr_NotReady;
-        }
-        return writeValue(unit->shape.frames, outData, ioDataSize);
-    case Reading::CurrentDevice:
-        return writeValue(unit->device, outData, ioDataSize);
-    case Reading::None:
-        break;
+        case Reading::DeviceFormat:
+        case Reading::ClientFormat:
+            if (!unit->setup.deviceBound) {
+                return kAudioUnitErr_NotReady;
+            }
+            // The device side is the stream as the server delivers it; the client
+            // side is the same stream, one channel per buffer entry.
+            return writeValue(
+                audio_unit::streamLayout(unit->shape.rate, reading == Reading::DeviceFormat ? unit->shape.channels : 1),
+                outData, ioDataSize);
+        case Reading::BufferFrames:
+            if (!unit->setup.deviceBound) {
+                return kAudioUnitErr_NotReady;
+            }
+            return writeValue(unit->shape.frames, outData, ioDataSize);
+        case Reading::CurrentDevice:
+            return writeValue(unit->device, outData, ioDataSize);
+        case Reading::None:
+            break;
     }
     return kAudioUnitErr_InvalidProperty;
 }
@@ -391,9 +391,8 @@ OSStatus AudioOutputUnitStop(AudioUnit unit) {
     return unit->supervisor.stop();
 }
 
-OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags,
-                         const AudioTimeStamp* inTimeStamp, uint32_t inOutputBusNumber, uint32_t inNumberFrames,
-                         AudioBufferList* ioData) {
+OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
+                         uint32_t inOutputBusNumber, uint32_t inNumberFrames, AudioBufferList* ioData) {
     if (unit == nullptr) {
         return kAudioUnitErr_InvalidUnit;
     }

@@ -96,7 +96,7 @@ enum class Step {
     BufferFrames,   // frames per block read
     Initialize,
     Start,
-    Unoffered,      // a property or scope the layer does not offer
+    Unoffered,  // a property or scope the layer does not offer
 };
 
 // Brings a lost stream back: sleeps until the backend reports a loss, then

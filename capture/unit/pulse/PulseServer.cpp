@@ -77,16 +77,16 @@ std::unique_ptr<Context> foundContext;
 
 OSStatus libraryStatus(int error) {
     switch (error) {
-    case PA_ERR_CONNECTIONREFUSED:
-    case PA_ERR_NOENTITY:
-    case PA_ERR_INVALIDSERVER:
-        return kPulseErr_NoServer;
-    case PA_ERR_TIMEOUT:
-    case PA_ERR_CONNECTIONTERMINATED:
-    case PA_ERR_KILLED:
-        return kAudioUnitErr_StreamBroken;
-    default:
-        return kPulseErr_Refused;
+        case PA_ERR_CONNECTIONREFUSED:
+        case PA_ERR_NOENTITY:
+        case PA_ERR_INVALIDSERVER:
+            return kPulseErr_NoServer;
+        case PA_ERR_TIMEOUT:
+        case PA_ERR_CONNECTIONTERMINATED:
+        case PA_ERR_KILLED:
+            return kAudioUnitErr_StreamBroken;
+        default:
+            return kPulseErr_Refused;
     }
 }
 
@@ -200,8 +200,7 @@ bool Context::hasDefaultSource() {
         return false;
     }
     SourceQuery source{this, false, false};
-    return finish(this,
-                  pa_context_get_source_info_by_name(context_, server.sourceName.c_str(), &onSourceInfo, &source),
+    return finish(this, pa_context_get_source_info_by_name(context_, server.sourceName.c_str(), &onSourceInfo, &source),
                   [&source] { return source.answered; }) &&
            source.found;
 }

@@ -102,8 +102,8 @@ inline bool isDescribed(const RtAudio::DeviceInfo& info) {
 // Opens a stream whose every later failure, warnings included, goes to
 // `handler`; the kind of the failure, or kNoError. RtAudio 5 may throw.
 inline int openStream(RtAudio& audio, RtAudio::StreamParameters* input, RtAudioFormat format, unsigned int rate,
-                      unsigned int* frames, RtAudioCallback callback, void* userData,
-                      RtAudio::StreamOptions* options, ErrorHandler handler) {
+                      unsigned int* frames, RtAudioCallback callback, void* userData, RtAudio::StreamOptions* options,
+                      ErrorHandler handler) {
 #if FRETLUME_RTAUDIO_RETURNS_ERRORS
     // Warnings too: a read that fails on a lost server is only a warning.
     audio.setErrorCallback(handler);

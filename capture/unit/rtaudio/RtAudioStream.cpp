@@ -167,8 +167,8 @@ OSStatus RtAudioInput::open(AudioDeviceID device, StreamShape* shape) {
         frames_ = 0;
 
         InputStream stream;
-        const OSStatus status = openInputStream(deviceApi(device), deviceNumber(device),
-                                                live_backend::kRequestedFrames, &stream);
+        const OSStatus status =
+            openInputStream(deviceApi(device), deviceNumber(device), live_backend::kRequestedFrames, &stream);
         if (status != noErr) {
             return status;
         }
@@ -191,8 +191,7 @@ OSStatus RtAudioInput::startOpenStream() {
     try {
         pendingLibraryError.store(kNoError, std::memory_order_release);
         const int returned = rtaudio_compat::startStream(*audio_);
-        const int failure =
-            returned != kNoError ? returned : pendingLibraryError.load(std::memory_order_acquire);
+        const int failure = returned != kNoError ? returned : pendingLibraryError.load(std::memory_order_acquire);
         if (failure != kNoError && !isWarning(failure)) {
             return libraryStatus(failure);
         }
