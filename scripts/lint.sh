@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Static checks of our own code, both editions, tests and benchmarks included:
 #   layers         the include rules between the layers (scripts/check-layers.sh)
+#   format         every source of ours as clang-format 19 writes it with the
+#                  root .clang-format (`scripts/lint.sh --fix` rewrites them so)
 #   clang-tidy     the checks in .clang-tidy at the root of the tree (the
 #                  release's default version: 14 on Debian 12, 19 on Debian 13)
 #   cppcheck       warning, performance and portability checks
@@ -10,12 +12,25 @@
 # what uic and moc write into the build folder are not ours and not checked.
 # Exits non-zero on any finding.
 #   scripts/lint.sh [BUILD_DIR]    (default: build/lint)
+#   scripts/lint.sh --fix          formats the sources in place, and only that
 # Reports are kept in BUILD_DIR/lint/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+folders='analysis|capture|display|app|toolkit|edition|tests|bench'
+clang_format=clang-format-19
+
+# Our C++ sources, NUL-separated, relative to the tree.
+own_sources() {
+  (cd "$here" && find ${folders//|/ } -type f \( -name '*.h' -o -name '*.inl' -o -name '*.cpp' \) -print0 | sort -z)
+}
+
+if [[ ${1:-} == --fix ]]; then
+  command -v "$clang_format" >/dev/null || { echo "lint: $clang_format is missing; scripts/setup.sh --test installs it" >&2; exit 2; }
+  own_sources | (cd "$here" && xargs -0 "$clang_format" -i --style=file)
+  exit 0
+fi
 dir=$(realpath -m "${1:-$here/build/lint}")
 jobs=$(nproc)
-folders='analysis|capture|display|app|toolkit|edition|tests|bench'
 
 status=0
 # 0. The layering: no include across a forbidden boundary. It needs no
@@ -23,12 +38,26 @@ status=0
 echo "=== lint: layers"
 "$here/scripts/check-layers.sh" "$here" || status=1
 
-for tool in clang-tidy cppcheck; do
+for tool in "$clang_format" clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
     echo "lint: $tool is missing; scripts/setup.sh --test installs it" >&2
     exit 2
   fi
 done
+
+# 0b. The format: each source exactly as clang-format writes it.
+echo "=== lint: format"
+unformatted=0
+while IFS= read -r -d '' source; do
+  if ! "$clang_format" --style=file "$here/$source" | cmp -s - "$here/$source"; then
+    echo "$source: not as $clang_format writes it (scripts/lint.sh --fix)"
+    unformatted=$((unformatted + 1))
+  fi
+done < <(own_sources)
+if ((unformatted > 0)); then
+  echo "lint: format: $unformatted file(s)"
+  status=1
+fi
 
 # 1. Configure, and generate what the sources include from the build folder
 #    (the uic headers and moc output): the *_autogen targets. Nothing else
