@@ -74,9 +74,9 @@ if [[ $late == late ]]; then
   win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
   sleep 2
 fi
-# Through the interpreter: Orca 47 will not start beside another process
-# named orca of the same user (another test's, or the user's own).
-"${speech_env[@]}" /usr/bin/python3 /usr/bin/orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+# Orca 47 will not start beside another Orca of the same user (CTest runs
+# the two Orca tests one after the other).
+"${speech_env[@]}" orca --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
 orca=$!
 A11Y_PIDS+=("$orca")
 # Orca is up once it has spoken its welcome.
