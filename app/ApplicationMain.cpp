@@ -1,5 +1,6 @@
 #include "app/ApplicationMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,6 +8,8 @@
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include "app/TunerWindow.h"
@@ -21,6 +24,24 @@ namespace {
 // How long the window may take to be mapped before start-up goes on anyway.
 constexpr qint64 kExposeWaitMs = 2000;
 
+// A screen reader that starts after the window has its focus hears of no
+// focus change, and some (Orca 47) then follow only the window: when
+// accessibility comes on, the focus is told again, once the screen reader
+// has had a moment to listen.
+constexpr int kRetellFocusMs = 1500;
+class FocusTeller final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (!active) return;
+        QTimer::singleShot(kRetellFocusMs, QApplication::instance(), [] {
+            if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && QAccessible::isActive()) {
+                QAccessibleEvent event(focus, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
+};
+
 }  // namespace
 
 int applicationMain(int argc, char** argv) {
@@ -33,6 +54,8 @@ int applicationMain(int argc, char** argv) {
     toolkit::standardOutput();
 
     QApplication app(argc, argv);
+    // Lives until the process ends, like the application's other objects.
+    QAccessible::installActivationObserver(new FocusTeller);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
     // The theme's icon where there is one; otherwise the installed PNGs

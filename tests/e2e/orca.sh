@@ -74,12 +74,12 @@ if [[ $late == late ]]; then
   win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
   sleep 2
 fi
-# Orca will not start beside another Orca of the same user (another test's,
-# another test run's, or the user's own), and its --replace would end that
-# one: so it runs in a process namespace of its own, where it is alone, and
-# through the interpreter, so that it is not named orca where others look.
-unshare --pid --fork --mount-proc --kill-child "${speech_env[@]}" /usr/bin/python3 /usr/bin/orca \
-  --debug-file "$orca_tty" >"$E2E_ARTIFACTS/orca.out" 2>&1 &
+# Orca will not start beside another Orca of the same user, and its
+# --replace would end that one. CTest runs the two Orca tests one after the
+# other; against other test runs on the machine (and the user's own Orca),
+# Orca runs in a process namespace of its own, where it is alone.
+unshare --pid --fork --mount-proc --kill-child "${speech_env[@]}" orca --debug-file "$orca_tty" \
+  >"$E2E_ARTIFACTS/orca.out" 2>&1 &
 orca=$!
 A11Y_PIDS+=("$orca")
 # Orca is up once it has spoken its welcome.
