@@ -65,6 +65,15 @@ std::string drain(int fd) {
     return all;
 }
 
+// Death tests in a process started anew, unless the environment asks for a
+// style: an emulated program cannot start itself again, so the cross-built
+// tests fork instead.
+void useThreadsafeDeathTests() {
+    if (std::getenv("GTEST_DEATH_TEST_STYLE") == nullptr) {  // NOLINT(concurrency-mt-unsafe)
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+}
+
 // A write that waits would hang the test; this turns the hang into a failure.
 class NoWait : public ::testing::Test {
 protected:
@@ -195,7 +204,7 @@ TEST(OutputWriter, TraceStaysOutOfTheStreamJournalStreamNames) {
 // through the send flag alone), and nothing is written after it, not even
 // to a live reader put in the descriptor's place.
 TEST(OutputWriter, ReaderThatLeavesEndsTheWritingNotTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    useThreadsafeDeathTests();
     struct Case {
         const char* name;
         std::function<Channel()> make;
@@ -234,7 +243,7 @@ TEST(OutputWriter, ReaderThatLeavesEndsTheWritingNotTheProcess) {
 // SIGPIPE's default action back, so its own pipelines end as they should.
 // A disposition other than the default, given by the parent, is kept.
 TEST(KeepRunningWhenReadersLeave, ProgramsStartedLaterGetTheDefaultBack) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    useThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             toolkit::keepRunningWhenReadersLeave();
@@ -270,10 +279,7 @@ bool isDevNull(int fd) {
 // Each closed standard descriptor comes back on /dev/null; open ones are
 // left as they are, and the next file opened no longer lands on 0, 1 or 2.
 TEST(OpenClosedStandardDescriptors, ReopensOnlyTheClosedOnesOnDevNull) {
-    // A style the environment asks for wins: an emulated program cannot
-    // start itself again, so the cross-built tests fork instead.
-    const bool styleGiven = std::getenv("GTEST_DEATH_TEST_STYLE") != nullptr;  // NOLINT(concurrency-mt-unsafe)
-    if (!styleGiven) GTEST_FLAG_SET(death_test_style, "threadsafe");
+    useThreadsafeDeathTests();
     const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1, 2}};
     for (const std::vector<int>& closedSet : closedSets) {
         EXPECT_EXIT(
