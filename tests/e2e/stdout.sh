@@ -85,16 +85,23 @@ display_tid() {
   return 1
 }
 
+# trace_display_thread SECS LOG CALLS: the display thread's CALLS over SECS
+# seconds, as strace writes them, in LOG.
+trace_display_thread() {
+  local tid tracer
+  tid=$(display_tid) || e2e_fail "no display thread"
+  strace -qq -p "$tid" -e trace="$3" -o "$2" &
+  tracer=$!
+  sleep "$1"
+  kill -INT "$tracer" 2>/dev/null
+  wait "$tracer"
+}
+
 # Once the reader has left, the display thread goes on ticking but writes
 # nothing more.
 check_ticks_write_nothing() {
-  local tid log=$E2E_ARTIFACTS/display-thread.strace tracer sleeps writes
-  tid=$(display_tid) || e2e_fail "no display thread"
-  strace -qq -p "$tid" -e trace=clock_nanosleep,nanosleep,write,sendto,sendmsg -o "$log" &
-  tracer=$!
-  sleep 2
-  kill -INT "$tracer" 2>/dev/null
-  wait "$tracer"
+  local log=$E2E_ARTIFACTS/display-thread.strace sleeps writes
+  trace_display_thread 2 "$log" clock_nanosleep,nanosleep,write,sendto,sendmsg
   sleeps=$(grep -cE '^(clock_)?nanosleep\(.*\) += 0$' "$log")
   writes=$(grep -cE '^(write|sendto|sendmsg)\(' "$log")
   echo "display thread over 2 s after the reader left: $sleeps sleeps, $writes writes"
@@ -105,13 +112,8 @@ check_ticks_write_nothing() {
 # Every tick is one sleep and one trace line: over a few seconds of the
 # display thread, each sleep is followed by a whole line written.
 check_every_tick_writes() {
-  local tid log=$E2E_ARTIFACTS/display-thread.strace tracer sleeps writes
-  tid=$(display_tid) || e2e_fail "no display thread"
-  strace -qq -p "$tid" -e trace=clock_nanosleep,nanosleep,write -o "$log" &
-  tracer=$!
-  sleep 4
-  kill -INT "$tracer" 2>/dev/null
-  wait "$tracer"
+  local log=$E2E_ARTIFACTS/display-thread.strace sleeps writes
+  trace_display_thread 4 "$log" clock_nanosleep,nanosleep,write
   sleeps=$(grep -cE '^(clock_)?nanosleep\(.*\) += 0$' "$log")
   writes=$(grep -cE '^write\([0-9]+, "slider value = -?[0-9]+\\n", ([0-9]+)\) += \1$' "$log")
   echo "display thread over 4 s: $sleeps sleeps, $writes trace lines written"
