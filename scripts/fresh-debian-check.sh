@@ -73,22 +73,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 unmount_all
 
-# debootstrap removes its own folder when it has finished: one still there
-# is a root it never finished, made again from the start.
-if [[ -d "$root/debootstrap" ]]; then
-  echo "fresh-debian-check: $root was never finished; making it again"
-  rm -rf --one-file-system "$root"
-fi
-if [[ ! -x "$root/bin/bash" ]]; then
-  command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap; }
-  debootstrap --variant=minbase "$release" "$root" http://deb.debian.org/debian
-fi
-found=$(sed -n 's/^VERSION_CODENAME=//p' "$root/etc/os-release" 2>/dev/null || true)
-if [[ $found != "$release" ]]; then
-  echo "fresh-debian-check: $root holds ${found:-no known release}, not $release" >&2
-  exit 2
-fi
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# shellcheck source=scripts/debian-root.sh
+source "$here/scripts/debian-root.sh"
+debian_root_ready "$root" "$release" fresh-debian-check
 
 if [[ $mode == package ]]; then
   # Everything the install writes goes to the overlay's upper layer, removed
