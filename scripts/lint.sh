@@ -3,11 +3,13 @@
 #   layers         the include rules between the layers (scripts/check-layers.sh)
 #   format         every source of ours as clang-format 19 writes it with the
 #                  root .clang-format (`scripts/lint.sh --fix` rewrites them so)
-#   clang-tidy     the checks in .clang-tidy at the root of the tree (the
-#                  release's default version: 14 on Debian 12, 19 on Debian 13)
+#   clang-tidy     clang-tidy 19 with the checks in .clang-tidy at the root of
+#                  the tree (the same version on Debian 12 and 13, as for the
+#                  format, so that what passes on one passes on the other)
 #   cppcheck       warning, performance and portability checks
-# on every source of analysis/ capture/ display/ app/ toolkit/ edition/ tests/ bench/
-# in the compile database. Each edition's sources are compiled with their own
+#   shellcheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
+# The C++ checks read every source of analysis/ capture/ display/ app/
+# toolkit/ edition/ tests/ bench/ in the compile database. Each edition's sources are compiled with their own
 # definitions, so each is checked as built. System, Qt and gtest headers and
 # what uic and moc write into the build folder are not ours and not checked.
 # Exits non-zero on any finding.
@@ -18,6 +20,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 folders='analysis|capture|display|app|toolkit|edition|tests|bench'
 clang_format=clang-format-19
+clang_tidy=clang-tidy-19
 
 # Our C++ sources, NUL-separated, relative to the tree.
 own_sources() {
@@ -38,12 +41,28 @@ status=0
 echo "=== lint: layers"
 "$here/scripts/check-layers.sh" "$here" || status=1
 
-for tool in "$clang_format" clang-tidy cppcheck; do
+for tool in "$clang_format" "$clang_tidy" cppcheck shellcheck; do
   if ! command -v "$tool" >/dev/null; then
     echo "lint: $tool is missing; scripts/setup.sh --test installs it" >&2
     exit 2
   fi
 done
+# Which versions judged the tree: a finding on one machine and not on another
+# is first a question of versions.
+echo "=== lint: tools"
+echo "$("$clang_format" --version | head -n 1)"
+echo "clang-tidy: $("$clang_tidy" --version | sed -n 's/.*LLVM version \([0-9.]*\).*/\1/p' | head -n 1)"
+echo "$(cppcheck --version | head -n 1)"
+echo "ShellCheck $(shellcheck --version | sed -n 's/^version: //p')"
+
+# The shell: every script of ours, sourced files followed from where they are
+# sourced (-x), each judged on its own too.
+echo "=== lint: shellcheck"
+mapfile -t scripts < <(cd "$here" && { find scripts bench tests -name '*.sh' -type f; echo .ci/run; } | sort)
+if ! (cd "$here" && shellcheck -x --severity=style --format=gcc "${scripts[@]}"); then
+  echo "lint: shellcheck: findings above"
+  status=1
+fi
 
 # 0b. The format: each source exactly as clang-format writes it.
 echo "=== lint: format"
@@ -99,10 +118,10 @@ report() {  # TOOL LOG...
 tidy_one() {  # SOURCE
   local log
   log="$out/tidy/$(printf '%s' "${1#"$here/"}" | tr / _).log"
-  clang-tidy -p "$dir" --quiet --use-color=false "$1" >"$log" 2>&1 || touch "$log.failed"
+  "$clang_tidy" -p "$dir" --quiet --use-color=false "$1" >"$log" 2>&1 || touch "$log.failed"
 }
 export -f tidy_one
-export here dir out
+export here dir out clang_tidy
 echo "=== lint: clang-tidy on ${#sources[@]} sources"
 start=$SECONDS
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'tidy_one "$1"' _

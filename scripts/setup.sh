@@ -48,10 +48,10 @@ test_packages=(
   jackd2
   tesseract-ocr tesseract-ocr-eng
   python3 strace util-linux
-  clang-tidy cppcheck
-  # The format check's one version on both releases (Debian 12 has it too),
-  # so that a tree formatted on one is formatted on the other.
-  clang-format-19
+  cppcheck shellcheck
+  # The format and tidy checks' one version on both releases (Debian 12 has
+  # them too), so that a tree that passes on one passes on the other.
+  clang-format-19 clang-tidy-19
   lintian devscripts debootstrap
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   # The screen reader test: Orca speaking through Speech Dispatcher and
