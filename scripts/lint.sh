@@ -7,7 +7,7 @@
 #                  the tree (the same version on Debian 12 and 13, as for the
 #                  format, so that what passes on one passes on the other)
 #   cppcheck       warning, performance and portability checks
-#   shellcheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
+#   ShellCheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
 # The C++ checks read every source of analysis/ capture/ display/ app/
 # toolkit/ edition/ tests/ bench/ in the compile database. Each edition's sources are compiled with their own
 # definitions, so each is checked as built. System, Qt and gtest headers and
