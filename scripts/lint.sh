@@ -7,7 +7,7 @@
 #                  the tree (the same version on Debian 12 and 13, as for the
 #                  format, so that what passes on one passes on the other)
 #   cppcheck       warning, performance and portability checks
-#   shellcheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
+#   ShellCheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
 # The C++ checks read every source of analysis/ capture/ display/ app/
 # toolkit/ edition/ tests/ bench/ in the compile database. Each edition's sources are compiled with their own
 # definitions, so each is checked as built. System, Qt and gtest headers and
@@ -50,9 +50,9 @@ done
 # Which versions judged the tree: a finding on one machine and not on another
 # is first a question of versions.
 echo "=== lint: tools"
-echo "$("$clang_format" --version | head -n 1)"
+"$clang_format" --version | head -n 1
 echo "clang-tidy: $("$clang_tidy" --version | sed -n 's/.*LLVM version \([0-9.]*\).*/\1/p' | head -n 1)"
-echo "$(cppcheck --version | head -n 1)"
+cppcheck --version | head -n 1
 echo "ShellCheck $(shellcheck --version | sed -n 's/^version: //p')"
 
 # The shell: every script of ours, sourced files followed from where they are
@@ -115,6 +115,7 @@ report() {  # TOOL LOG...
 # 2. clang-tidy, one process per source, as many at once as there are cores.
 #    It runs every compile command the database has for the source, so both
 #    editions. Each writes its own log, so that reports do not interleave.
+# shellcheck disable=SC2317  # run by xargs, through the bash -c below
 tidy_one() {  # SOURCE
   local log
   log="$out/tidy/$(printf '%s' "${1#"$here/"}" | tr / _).log"
@@ -124,6 +125,7 @@ export -f tidy_one
 export here dir out clang_tidy
 echo "=== lint: clang-tidy on ${#sources[@]} sources"
 start=$SECONDS
+# shellcheck disable=SC2016  # "$1" is the child shell's: the source xargs passes
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'tidy_one "$1"' _
 report clang-tidy "$out"/tidy/*.log
 # A failure without a finding (a crash, a bad option) must not pass either.

@@ -1,30 +1,33 @@
+# shellcheck shell=bash
 # A session bus and an accessibility bus of the test's own, with
 # accessibility turned on as a screen reader turns it on when it starts.
-# Source it after lib.sh; a11y_env_start exports DBUS_SESSION_BUS_ADDRESS
-# and sets A11Y_DIR (a folder of the test's own). Processes the test adds
-# to A11Y_PIDS are ended with the buses, by a11y_stop (the caller's EXIT
-# trap).
+# Source it after scripts/e2e/lib.sh; a11y_env_start exports
+# DBUS_SESSION_BUS_ADDRESS and sets A11Y_DIR (a folder of the test's own).
+# Processes the test adds to A11Y_PIDS are ended with the buses, by
+# a11y_stop, which runs by itself when the shell exits.
 A11Y_PY=/usr/bin/python3  # the system's, which has the AT-SPI bindings
-A11Y_DIR=$(mktemp -d /tmp/fretlume-a11y.XXXXXX)
+A11Y_DIR=$(mktemp -d "${TMPDIR:-/tmp}/fretlume-a11y.XXXXXX")
 A11Y_PIDS=()
 
 a11y_stop() {
-  local pid all=() i
-  # The launcher's own bus and registry daemon are its descendants.
-  for pid in "${A11Y_PIDS[@]}"; do all+=("$pid" $(pgrep -P "$pid" 2>/dev/null)); done
-  for pid in "${all[@]}"; do all+=($(pgrep -P "$pid" 2>/dev/null)); done
-  for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill "${all[i]}" 2>/dev/null; done
-  # A screen reader may take its time to end, or not end on a request.
-  for ((i = 0; i < 50; i++)); do
-    local alive=0
-    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
-    ((alive)) || break
-    sleep 0.1
+  local pid all=() children=() i
+  # The launcher's own bus and registry daemon are its descendants; the
+  # youngest are ended first.
+  for pid in "${A11Y_PIDS[@]}"; do
+    mapfile -t children < <(pgrep -P "$pid" 2>/dev/null)
+    all+=("$pid" "${children[@]}")
   done
-  for pid in "${all[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-  for pid in "${A11Y_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${all[@]}"; do
+    mapfile -t children < <(pgrep -P "$pid" 2>/dev/null)
+    all+=("${children[@]}")
+  done
+  local youngest_first=()
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do youngest_first+=("${all[i]}"); done
+  # A screen reader may take its time to end, or not end on a request.
+  ((${#all[@]} == 0)) || cleanup_end "${youngest_first[@]}"
   rm -rf "$A11Y_DIR"
 }
+cleanup_push a11y_stop
 
 # a11y_env_bus: the session bus alone, accessibility not yet on (a screen
 # reader that starts turns it on, and the bus starts the accessibility bus

@@ -5,17 +5,14 @@
 # time the tuner's stream is moved there at once and the trace follows the
 # new tone, with the program left running.
 #   follow_default.sh PROGRAM SERVER RATE    (SERVER: pulseaudio or pipewire)
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 server=$2
 rate=$3
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start --server "$server" --rate "$rate" || e2e_fail "no $server server"
-# 84.79 Hz: needle target 91, E2 sharp (see tone_trace.sh).
-pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the first tone"
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_setup --server "$server" --rate "$rate" --tone 84.79
+e2e_open "$app"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 on $server at $rate Hz"
 
 # A second sink plays A2 exactly (target 50), heard through a remapped
@@ -64,8 +61,6 @@ e2e_switch_to "$PULSE_ENV_SINK.monitor" 91
 outputs=$(pactl list source-outputs | grep -cF 'application.name = "Fretlume"')
 ((outputs == 1)) || e2e_fail "$outputs recording streams of the program, expected 1"
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
-[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
-[[ -z $(e2e_trace_malformed) ]] || e2e_fail "standard output has lines other than the trace: $(e2e_trace_malformed | head -n 3)"
+e2e_close "$E2E_WIN" ctrl+w 0
+e2e_trace_only
 echo "PASS follow_default ($server, $rate Hz): $(tr '\n' ';' <"$E2E_ARTIFACTS/switches.txt")"

@@ -8,13 +8,13 @@
 # no step from assistive technology, and its value changes come about once a
 # second at most.
 #   readings.sh PROGRAM
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=a11y-env.sh
+# shellcheck source=tests/e2e/a11y-env.sh
 source "$here/a11y-env.sh"
 py=$A11Y_PY
-trap 'a11y_stop; e2e_cleanup' EXIT
 
 a11y_env_start || e2e_fail "no accessibility bus"
 x_env_start || e2e_fail "no X server"
