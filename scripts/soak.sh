@@ -119,8 +119,7 @@ sample() {
 }
 
 read -r hz value <<<"${tones[0]}"
-# shellcheck disable=SC2119  # takes options only, and the defaults serve
-e2e_setup
+e2e_setup pulseaudio
 e2e_play "$hz" 7200
 e2e_open --title Fretlume "$program"
 win=$E2E_WIN

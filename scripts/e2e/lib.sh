@@ -69,21 +69,21 @@ e2e_start_app() {
   e2e_app_started $!
 }
 
-# e2e_setup [--tone HZ] [--no-sound-server] [OPTION...]: the X server and
-# the sound server (OPTIONs as pulse_env_start's, or none at all), and with
-# --tone a sine of HZ playing at the default source.
+# e2e_setup SERVER [--tone HZ] [OPTION...]: the X server and the sound
+# server, SERVER (pulseaudio, pipewire, or none), with the OPTIONs of
+# pulse_env_start; with --tone a sine of HZ plays at its default source.
 e2e_setup() {
-  local tone='' sound=1 options=()
+  local server=$1 tone='' options=()
+  shift
   while (($#)); do
     case $1 in
       --tone) tone=$2; shift 2 ;;
-      --no-sound-server) sound=; shift ;;
       *) options+=("$1"); shift ;;
     esac
   done
   x_env_start || e2e_fail "no X server"
-  [[ -n $sound ]] || return 0
-  pulse_env_start "${options[@]}" || e2e_fail "no sound server (${options[*]:-pulseaudio})"
+  [[ $server != none ]] || return 0
+  pulse_env_start --server "$server" "${options[@]}" || e2e_fail "no $server server"
   [[ -z $tone ]] || e2e_play "$tone"
 }
 

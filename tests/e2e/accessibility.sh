@@ -4,21 +4,15 @@
 # checked one, and the name and state changes were sent as they happened;
 # after an in-tune A2 the note button is named A2 and checked.
 #   accessibility.sh PROGRAM
-# shellcheck source=scripts/e2e/lib.sh
-source "$(dirname "$0")/../../scripts/e2e/lib.sh"
-app=$1
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/a11y-env.sh
-source "$here/a11y-env.sh"
-py=$A11Y_PY
+source "$(dirname "$0")/a11y-env.sh"
+app=$1
 a11y_env_start || e2e_fail "no accessibility bus"
 
 # 84.79 Hz: sharp of E2 (needle target 91).
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 
-$py "$here/atspi.py" events 240 >"$E2E_ARTIFACTS/events" 2>"$E2E_ARTIFACTS/events.err" &
-A11Y_PIDS+=($!)
-for ((i = 0; i < 200; i++)); do grep -q listening "$E2E_ARTIFACTS/events" 2>/dev/null && break; sleep 0.05; done
+a11y_listen events "$E2E_ARTIFACTS/events"
 
 e2e_open "$app"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91"
@@ -27,7 +21,7 @@ e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91"
 tree_shows() {
   local i
   for ((i = 0; i < 100; i++)); do
-    $py "$here/atspi.py" tree Fretlume >"$E2E_ARTIFACTS/tree" 2>>"$E2E_ARTIFACTS/tree.err"
+    a11y_atspi tree Fretlume >"$E2E_ARTIFACTS/tree" 2>>"$E2E_ARTIFACTS/tree.err"
     grep -Pq "$1" "$E2E_ARTIFACTS/tree" && return 0
     sleep 0.2
   done

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 e2e_open "$app"
 
 # It hears the tone: the note button comes to read E2, the sharp light lit.

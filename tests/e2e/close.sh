@@ -7,7 +7,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 keys=$2
 
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 e2e_open "$app"
 
 # All four threads are running: the display loop, the audio callback's and the worker.

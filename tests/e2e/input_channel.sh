@@ -14,7 +14,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 server=$2
 
-e2e_setup --server "$server"
+e2e_setup "$server"
 PULSE_ENV_FEED_CHANNELS=2 pulse_env_feed synth 3600 sine 84.79 sine 110 remix 1v0.1 2v0.3 ||
   e2e_fail "cannot play the two inputs"
 

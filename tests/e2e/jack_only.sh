@@ -12,7 +12,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 rate=$2
 
-e2e_setup --no-sound-server
+e2e_setup none
 jack_env_start --rate "$rate" --keep-log "$E2E_ARTIFACTS" || e2e_fail "no JACK server"
 
 if ((rate != 44100)); then

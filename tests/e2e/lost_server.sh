@@ -11,7 +11,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 mode=${2:-}
 
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 e2e_open "$app"
 win=$E2E_WIN
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the server went away"

@@ -10,9 +10,9 @@ app=$1
 mode=$2
 
 if [[ $mode == missing ]]; then
-  e2e_setup --server pipewire --no-session-manager
+  e2e_setup pipewire --no-session-manager
 else
-  e2e_setup --server pipewire
+  e2e_setup pipewire
   pulse_env_kill_session_manager || e2e_fail "cannot end the session manager"
 fi
 e2e_open "$app"

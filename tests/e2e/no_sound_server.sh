@@ -6,7 +6,7 @@
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-e2e_setup --no-sound-server
+e2e_setup none
 # A server address where nothing listens, and no daemon may be spawned.
 export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"

@@ -12,7 +12,7 @@ app=$1
 mode=$2
 
 if [[ $mode == startup ]]; then
-  e2e_setup --no-source
+  e2e_setup pulseaudio --no-source
   e2e_open --title "$E2E_ALERT" "$app"
   e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"
   e2e_close "$E2E_WIN" Return 255
@@ -23,7 +23,7 @@ if [[ $mode == startup ]]; then
 fi
 
 # 84.79 Hz: needle target 91, E2 sharp (see tone_trace.sh).
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 e2e_open "$app"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the restart"
 # What the program owns (lib.sh: its own threads by name, its descriptors

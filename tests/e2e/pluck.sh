@@ -5,8 +5,7 @@
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-# shellcheck disable=SC2119  # takes options only, and the defaults serve
-e2e_setup
+e2e_setup pulseaudio
 pulse_env_feed synth 3 pluck E2 repeat 400 || e2e_fail "cannot play the plucks"
 e2e_open "$app"
 

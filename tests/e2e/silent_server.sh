@@ -7,7 +7,7 @@
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-e2e_setup --no-sound-server
+e2e_setup none
 export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/silent

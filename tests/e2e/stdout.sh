@@ -114,7 +114,7 @@ check_every_tick_writes() {
 }
 
 # 84.79 Hz: E2 sharp. 110 Hz: A2 in tune.
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 case $mode in
   closed-stdout)
     "$app" >&- 2>"$E2E_ARTIFACTS/stderr" &

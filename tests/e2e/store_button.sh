@@ -9,7 +9,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 url=$2
 
-e2e_setup --tone 110
+e2e_setup pulseaudio --tone 110
 
 # A stand-in opener that records its arguments.
 bin=$E2E_ARTIFACTS/bin

@@ -8,7 +8,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
 # 84.79 Hz: its strongest bin is 63, i.e. 84 Hz, sharp of E2 by 41 cents.
-e2e_setup --tone 84.79
+e2e_setup pulseaudio --tone 84.79
 e2e_open "$app"
 win=$E2E_WIN
 
