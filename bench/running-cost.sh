@@ -54,32 +54,25 @@ for tool in Xvfb xdotool pulseaudio pactl pacat sox; do
   command -v "$tool" >/dev/null || { echo "running-cost: $tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/fretlume-cost.XXXXXX)
+# shellcheck source=scripts/cleanup.sh
+source "$here/scripts/cleanup.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/fretlume-cost.XXXXXX")
+cleanup_push rm -rf "$work"
 # The end-to-end library starts, waits for and ends the programs and the
 # servers; each program's output goes to $work/run/stdout and stderr.
 E2E_ARTIFACTS=$work
 # shellcheck disable=SC2034  # read by the library
 E2E_NAME=run
-# shellcheck source-path=SCRIPTDIR/..
-# shellcheck source=tests/e2e/lib.sh
-source "$here/tests/e2e/lib.sh"
-sleep_pid=
+# shellcheck source=scripts/e2e/lib.sh
+source "$here/scripts/e2e/lib.sh"
 # A sleep that a signal cuts short: bash runs a trap only once its
 # foreground command has ended, but interrupts a wait at once.
+# The sleep does not outlive the script.
 pause_for() {
   sleep "$1" &
-  sleep_pid=$!
-  wait "$sleep_pid"
-  sleep_pid=
+  cleanup_push cleanup_end $!
+  wait "$!"
 }
-cleanup() {
-  [[ -n $sleep_pid ]] && kill "$sleep_pid" 2>/dev/null
-  e2e_stop_app
-  e2e_cleanup
-  rm -rf "$work"
-}
-# pulse-env chains its own stop in front of this trap.
-trap cleanup EXIT
 
 clk_tck=$(getconf CLK_TCK)
 
@@ -174,7 +167,6 @@ measure() {
 echo "running-cost: $(nproc) cores, $(uname -r); settle ${settle} s, measure ${seconds} s, ${tone} Hz sine at the default source"
 echo "running-cost: Fretlume = $program"
 x_env_start || exit 1
-# shellcheck disable=SC2119  # the defaults: 44100 Hz, two channels
 pulse_env_start || exit 1
 pulse_env_feed synth $((2 * (settle + seconds) + 600)) sine "$tone" vol 0.1 || exit 1
 
@@ -185,7 +177,7 @@ measure Fretlume "$E2E_APP_PID" || exit 1
 fl_cpu=$result_cpu fl_hwm=$result_hwm
 # Output arrives in blocks: the last line may still lack its end.
 echo "  last trace line: $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -a -E '^slider value = -?[0-9]+$' | tail -n 2 | head -n 1)"
-e2e_stop_app
+e2e_stop_app 5
 
 # LINGOT with its own defaults, but reading PulseAudio's default source; its
 # home is a temporary one, so nothing of the user's is read or written.
@@ -199,7 +191,7 @@ EOF
 e2e_start_app env HOME="$work/lingot-home" GDK_BACKEND=x11 lingot -c "$work/lingot.conf"
 measure lingot "$E2E_APP_PID" || { cat "$E2E_ARTIFACTS/stdout" "$E2E_ARTIFACTS/stderr" | sed 's/^/  lingot: /' >&2; exit 1; }
 li_cpu=$result_cpu li_hwm=$result_hwm
-e2e_stop_app
+e2e_stop_app 5
 
 echo "ratios (Fretlume / lingot)"
 awk -v a="$fl_cpu" -v b="$li_cpu" 'BEGIN { printf "  CPU       %s\n", (b > 0) ? sprintf("%.3f", a / b) : "n/a (lingot used no measurable time)" }'

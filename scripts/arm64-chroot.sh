@@ -24,46 +24,8 @@ case "$release" in
   *) release=bookworm ;;
 esac
 
-binds=(proc sys dev dev/pts)
-tree_bound=
-self_bound=
-unmount_all() {
-  local i
-  if [[ -n $tree_bound ]] && mountpoint -q "$root$here"; then
-    umount -l "$root$here" || echo "arm64-chroot: $root$here is still mounted" >&2
-  fi
-  for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
-    if mountpoint -q "$root/${binds[i]}"; then
-      umount -l "$root/${binds[i]}" || echo "arm64-chroot: $root/${binds[i]} is still mounted" >&2
-    fi
-  done
-  if [[ -n $self_bound ]] && mountpoint -q "$root"; then
-    umount -l "$root" || echo "arm64-chroot: $root is still mounted" >&2
-  fi
-}
-trap unmount_all EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 # shellcheck source=scripts/debian-root.sh
 source "$here/scripts/debian-root.sh"
 debian_root_ready "$root" "$release" arm64-chroot
-
-# A root that is a mount point of its own, as on a real machine: a test can
-# then make a private mount namespace inside.
-if ! mountpoint -q "$root"; then
-  mount --bind "$root" "$root"
-  self_bound=1
-fi
-for m in "${binds[@]}"; do
-  mkdir -p "$root/$m"
-  mount --bind "/$m" "$root/$m"
-done
-mkdir -p "$root/dev/shm" "$root/tmp" "$root$here"
-chmod 1777 "$root/tmp"
-mount --bind "$here" "$root$here"
-tree_bound=1
-
-chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-  FRETLUME_IN_ARM64_CHROOT=1 bash -c 'cd "$1" && shift && "$@"' _ "$here" "$@"
+debian_root_mount "$root" arm64-chroot "$here"
+debian_root_run "$root" "$here" FRETLUME_IN_ARM64_CHROOT=1 "$@"

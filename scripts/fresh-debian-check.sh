@@ -35,135 +35,62 @@ flavours=()
 deb=
 case "$mode" in
   test) flavours=("${@:3}") ;;
+  run) ;;
   package) deb=$(realpath "${3:?package mode needs the .deb to install}") ;;
+  *) echo "fresh-debian-check: unknown mode $mode" >&2; echo "$usage" >&2; exit 2 ;;
 esac
 base=$root
 layer=$base.package
 
-# Every way out unmounts, a failure or a signal included, and so does the
-# start: mounts left by an earlier run that was killed outright go too.
-# The package mode's overlay goes after the binds inside it, and then its
-# own files.
-binds=(proc sys dev dev/pts)
-unmount_binds() {  # ROOT
-  local i
-  for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
-    if mountpoint -q "$1/${binds[i]}"; then
-      umount -l "$1/${binds[i]}" || echo "fresh-debian-check: $1/${binds[i]} is still mounted" >&2
-    fi
-  done
-}
-self_bound=
-unmount_all() {
-  unmount_binds "$base"
-  if [[ -n $self_bound ]] && mountpoint -q "$base"; then
-    umount -l "$base" || echo "fresh-debian-check: $base is still mounted" >&2
-  fi
-  [[ $mode == package && -d $layer/merged ]] || return 0
-  unmount_binds "$layer/merged"
+# shellcheck source=scripts/debian-root.sh
+source "$here/scripts/debian-root.sh"
+# The package mode's overlay, after the binds inside it, and then its own
+# files; also what an earlier run that was killed outright left behind.
+remove_layer() {
+  [[ -d $layer/merged ]] || return 0
+  debian_root_unmount "$layer/merged" fresh-debian-check
   if mountpoint -q "$layer/merged"; then
     umount -l "$layer/merged" || { echo "fresh-debian-check: $layer/merged is still mounted" >&2; return 0; }
   fi
   rm -rf --one-file-system "$layer/upper" "$layer/work"
   rmdir "$layer/merged" 2>/dev/null || true
 }
-trap unmount_all EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-unmount_all
+# Every way out unmounts (scripts/cleanup.sh), a failure or a signal
+# included, and so does the start: what an earlier run that was killed
+# outright left mounted goes too.
+debian_root_unmount "$base" fresh-debian-check
+[[ $mode != package ]] || remove_layer
 
-# shellcheck source=scripts/debian-root.sh
-source "$here/scripts/debian-root.sh"
 debian_root_ready "$root" "$release" fresh-debian-check
 
 if [[ $mode == package ]]; then
   # Everything the install writes goes to the overlay's upper layer, removed
   # with it; CHROOT_DIR stays a clean minbase for the next run.
   mkdir -p "$layer/upper" "$layer/work" "$layer/merged"
+  cleanup_push remove_layer
   mount -t overlay overlay -o "lowerdir=$base,upperdir=$layer/upper,workdir=$layer/work" "$layer/merged"
   root=$layer/merged
-elif ! mountpoint -q "$root"; then
-  # A root that is a mount point of its own, as on a real machine: a test
-  # can then make a private mount namespace (unshare --mount) inside.
-  mount --bind "$root" "$root"
-  self_bound=1
 fi
-for m in "${binds[@]}"; do
-  mkdir -p "$root/$m"
-  mount --bind "/$m" "$root/$m"
-done
-mkdir -p "$root/dev/shm" "$root/tmp"
-chmod 1777 "$root/tmp"
-
-if [[ $mode != package ]]; then
-  rm -rf "$root/root/fretlume"
-  git clone -q "$here" "$root/root/fretlume"
-fi
+debian_root_mount "$root" fresh-debian-check
 
 case "$mode" in
-  test)
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-      bash -c 'cd /root/fretlume && scripts/test.sh "$@"' _ "${flavours[@]}"
+  test | run)
+    rm -rf "$root/root/fretlume"
+    git clone -q "$here" "$root/root/fretlume"
     ;;
-  run)
-    # The run command starts the window; under a private Xvfb we wait for it
-    # to appear, then close it with the same shortcut a user would press.
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-      bash -c '
-        set -e
-        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null
-        cd /root/fretlume
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>/tmp/display >/dev/null 2>&1 & xvfb=$!
-        for i in $(seq 1 100); do [ -s /tmp/display ] && break; sleep 0.1; done
-        export DISPLAY=:$(cat /tmp/display)
-        scripts/run.sh > /tmp/run.out 2>&1 & app=$!
-        for i in $(seq 1 3000); do
-          id=$(xdotool search --onlyvisible --name "^(Fretlume|Audio Initlization Error)\$" 2>/dev/null | head -n1) && [ -n "$id" ] && break
-          kill -0 $app 2>/dev/null || { cat /tmp/run.out; exit 1; }
-          sleep 0.2
-        done
-        echo "window: $(xdotool getwindowname "$id")"
-        # The window is there; end the program (run.sh execs it, so it is
-        # the background job itself; a name would also match programs of the
-        # machine outside this chroot) and the X server.
-        kill $app || true; wait $app 2>/dev/null || true; kill $xvfb || true
-      '
-    ;;
+esac
+
+case "$mode" in
+  test) debian_root_run "$root" /root/fretlume scripts/test.sh "${flavours[@]}" ;;
+  run) debian_root_run "$root" /root/fretlume scripts/chroot/run-window.sh ;;
   package)
-    cp "$deb" "$root/tmp/fretlume.deb"
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-      bash -c '
-        set -eu
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends /tmp/fretlume.deb xvfb xdotool x11-utils >/tmp/apt.out 2>&1 ||
-          { cat /tmp/apt.out; exit 1; }
-        class=$(sed -n "s/^StartupWMClass=//p" /usr/share/applications/org.fretlume.Fretlume.desktop)
-        [ -n "$class" ] || { echo "the menu entry names no window class"; exit 1; }
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>/tmp/display >/dev/null 2>&1 & xvfb=$!
-        app=
-        stop() { [ -z "$app" ] || kill -KILL $app 2>/dev/null || true; kill $xvfb 2>/dev/null || true; wait 2>/dev/null || true; }
-        trap stop EXIT
-        for i in $(seq 1 100); do [ -s /tmp/display ] && break; sleep 0.1; done
-        export DISPLAY=:$(cat /tmp/display)
-        # No sound server here: the window comes up, then the audio alert.
-        Fretlume >/tmp/app.out 2>&1 & app=$!
-        id=
-        for i in $(seq 1 300); do
-          for w in $(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null); do
-            [ "$(xdotool getwindowname "$w")" = Fretlume ] && id=$w
-          done
-          [ -n "$id" ] && break
-          kill -0 $app 2>/dev/null || { echo "Fretlume ended early:"; cat /tmp/app.out; exit 1; }
-          sleep 0.1
-        done
-        [ -n "$id" ] || { echo "no window of class $class came up"; cat /tmp/app.out; exit 1; }
-        xprop -id "$id" WM_CLASS
-        xprop -id "$id" _NET_WM_ICON | head -c 60 | grep -q "_NET_WM_ICON(CARDINAL) = " ||
-          { echo "the window has no icon"; exit 1; }
-        echo "window: $(xdotool getwindowname "$id"), class $class, with an icon"
-      '
+    # The check and the parts of the tree it runs on, in a folder of its own.
+    inside=$(mktemp -d "$root/tmp/fretlume-check.XXXXXX")
+    mkdir -p "$inside/scripts/e2e" "$inside/scripts/chroot"
+    cp "$here/scripts/cleanup.sh" "$inside/scripts/"
+    cp "$here/scripts/e2e/x-env.sh" "$inside/scripts/e2e/"
+    cp "$here/scripts/chroot/installed-window.sh" "$inside/scripts/chroot/"
+    cp "$deb" "$inside/fretlume.deb"
+    debian_root_run "$root" /root bash "${inside#"$root"}/scripts/chroot/installed-window.sh" "${inside#"$root"}/fretlume.deb"
     ;;
-  *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac

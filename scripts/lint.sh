@@ -36,8 +36,8 @@ dir=$(realpath -m "${1:-$here/build/lint}")
 jobs=$(nproc)
 
 status=0
-# 0. The layering: no include across a forbidden boundary. It needs no
-#    build, so it runs first; its findings count like the others.
+# The layering: no include across a forbidden boundary. It needs no
+# build, so it runs first; its findings count like the others.
 echo "=== lint: layers"
 "$here/scripts/check-layers.sh" "$here" || status=1
 
@@ -64,7 +64,7 @@ if ! (cd "$here" && shellcheck -x --severity=style --format=gcc "${scripts[@]}")
   status=1
 fi
 
-# 0b. The format: each source exactly as clang-format writes it.
+# The format: each source exactly as clang-format writes it.
 echo "=== lint: format"
 unformatted=0
 while IFS= read -r -d '' source; do
@@ -78,9 +78,9 @@ if ((unformatted > 0)); then
   status=1
 fi
 
-# 1. Configure, and generate what the sources include from the build folder
-#    (the uic headers and moc output): the *_autogen targets. Nothing else
-#    needs to be built.
+# Configure, and generate what the sources include from the build folder
+# (the uic headers and moc output): the *_autogen targets. Nothing else
+# needs to be built.
 mkdir -p "$(dirname "$dir")"
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$dir.configure.log" 2>&1 ||
   { cat "$dir.configure.log"; exit 1; }
@@ -112,10 +112,10 @@ report() {  # TOOL LOG...
   fi
 }
 
-# 2. clang-tidy, one process per source, as many at once as there are cores.
-#    It runs every compile command the database has for the source, so both
-#    editions. Each writes its own log, so that reports do not interleave.
-# shellcheck disable=SC2317  # called through xargs, by name
+# clang-tidy, one process per source, as many at once as there are cores.
+# It runs every compile command the database has for the source, so both
+# editions. Each writes its own log, so that reports do not interleave.
+# shellcheck disable=SC2317  # run by xargs, through the bash -c below
 tidy_one() {  # SOURCE
   local log
   log="$out/tidy/$(printf '%s' "${1#"$here/"}" | tr / _).log"
@@ -125,7 +125,7 @@ export -f tidy_one
 export here dir out clang_tidy
 echo "=== lint: clang-tidy on ${#sources[@]} sources"
 start=$SECONDS
-# shellcheck disable=SC2016  # $1 is the inner shell's argument
+# shellcheck disable=SC2016  # "$1" is the child shell's: the source xargs passes
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'tidy_one "$1"' _
 report clang-tidy "$out"/tidy/*.log
 # A failure without a finding (a crash, a bad option) must not pass either.
@@ -140,9 +140,9 @@ for marker in "$out"/tidy/*.failed; do
 done
 echo "=== lint: clang-tidy took $((SECONDS - start)) s"
 
-# 3. cppcheck on the same compile commands. It reads none of Qt's headers,
-#    and moc's output refuses to compile without the revision that Qt's
-#    qtmetamacros.h defines, so it is passed in from there.
+# cppcheck on the same compile commands. It reads none of Qt's headers,
+# and moc's output refuses to compile without the revision that Qt's
+# qtmetamacros.h defines, so it is passed in from there.
 qtcore=$(grep -o -m 1 -- '-isystem [^ ]*/QtCore' "$db" | head -n 1 | cut -d ' ' -f 2)
 moc_revision=$(sed -n 's/^#define Q_MOC_OUTPUT_REVISION \([0-9]*\).*/\1/p' "$qtcore/qtmetamacros.h" 2>/dev/null || true)
 if [[ -z $moc_revision ]]; then

@@ -13,7 +13,7 @@ mkdir -p "$here/build"
 "$here/scripts/build.sh" "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DFRETLUME_BUILD_TESTS=OFF -DFRETLUME_BUILD_BENCH=OFF
 binary="$here/build/release/app/$program"
 if [[ ! -x "$binary" ]]; then
-  echo "$program is not built yet: the window and its start-up are still to come." >&2
+  echo "$program was not built: see the build output above." >&2
   exit 1
 fi
 exec "$binary" "$@"

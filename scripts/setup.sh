@@ -142,11 +142,11 @@ if [[ -n $arm64 ]]; then
     echo "$simulated" >&2
     refuse
   }
-  changed=$(sed -n -e 's/^Remv \([^ ]*\).*/\1 (removed)/p' \
+  mapfile -t changed < <(sed -n -e 's/^Remv \([^ ]*\).*/\1 (removed)/p' \
     -e 's/^Inst \([^ ]*\) \[\([^]]*\)\].*/\1 (\2 replaced)/p' <<<"$simulated")
-  if [[ -n $changed ]]; then
+  if ((${#changed[@]})); then
     echo "setup.sh --arm64: installing the arm64 packages here would change installed packages:" >&2
-    sed 's/^/  /' <<<"$changed" >&2
+    printf '  %s\n' "${changed[@]}" >&2
     refuse
   fi
 fi

@@ -89,10 +89,8 @@ fi
 E2E_ARTIFACTS=$(dirname "$artifacts")
 # shellcheck disable=SC2034  # read by the library
 E2E_NAME=$(basename "$artifacts")
-# shellcheck source=tests/e2e/lib.sh
-source "$root/tests/e2e/lib.sh"
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/e2e/lib.sh
+source "$root/scripts/e2e/lib.sh"
 samples=$E2E_ARTIFACTS/samples.tsv
 
 # One tone per string, each a little off its note, so that every string has
@@ -120,12 +118,11 @@ sample() {
   echo "soak: own threads $E2E_OWN_THREADS; Qt's pool at most $E2E_POOL_MAX"
 }
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
 read -r hz value <<<"${tones[0]}"
-pulse_env_feed synth 7200 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
-e2e_start_app "$program"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_setup pulseaudio
+e2e_play "$hz" 7200
+e2e_open --title Fretlume "$program"
+win=$E2E_WIN
 echo "soak: $program for $minutes min; samples every $sample_seconds s, judged after $warmup_seconds s"
 printf 'seconds\tvmrss_kb\tthreads\tqt_pool\tfiles\town_threads\tall_threads\n' >"$samples"
 
@@ -143,7 +140,7 @@ while :; do
 
   read -r hz value <<<"${tones[tone]}"
   if ((changes > 0)); then
-    pulse_env_feed synth 7200 sine "$hz" vol 0.1 || e2e_fail "cannot play $hz Hz"
+    e2e_play "$hz" 7200
   fi
   tone_start=$SECONDS
   mark=$(e2e_trace_lines)
@@ -188,7 +185,5 @@ judged=$?
 echo "soak: $verdict"
 ((judged == 0)) || e2e_fail "$verdict"
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
-((E2E_STATUS == 0)) || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
+e2e_close "$win" ctrl+w 0
 echo "PASS soak ($minutes min)"

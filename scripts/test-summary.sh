@@ -12,6 +12,9 @@
 #                                   folder DIR names as failed
 #   summary_print                   prints the summary and writes FILE; returns
 #                                   1 unless every flavour passed
+#   summary_finish                  summary_print, run as the script exits
+#                                   (scripts/cleanup.sh): a summary short of
+#                                   passing makes a status of 0 a 1
 #   summary_show FILE [TITLE [FLAVOUR...]]
 #                                   prints a summary FILE written by another
 #                                   run; without FILE, the FLAVOURs as not run
@@ -51,6 +54,10 @@ summary_print() {
   mv "$_summary_file.new" "$_summary_file"
   summary_show "$_summary_file"
   return $all
+}
+
+summary_finish() {
+  summary_print || ((CLEANUP_STATUS)) || CLEANUP_STATUS=1
 }
 
 summary_show() {

@@ -39,14 +39,12 @@ root="$here/build/test"
 mkdir -p "$root"
 # shellcheck source=scripts/test-summary.sh
 source "$here/scripts/test-summary.sh"
+# shellcheck source=scripts/cleanup.sh
+source "$here/scripts/cleanup.sh"
 summary_start "$root/summary.txt" "${flavours[@]}"
-finish() {
-  local rc=$?
-  trap - EXIT
-  summary_print || ((rc)) || rc=1
-  exit $rc
-}
-trap finish EXIT
+# However the run ends, the summary is printed, and a flavour that did not
+# pass fails the run.
+cleanup_push summary_finish
 
 # The arm64 flavour installs its own set, where it runs.
 if [[ " ${flavours[*]} " != " arm64 " ]]; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private JACK server for tests, on the dummy driver. Source this file
 # from bash.
 #
@@ -12,24 +13,29 @@
 #       anything is started; every process of the test runs inside. As root
 #       a mount namespace, else one in a user namespace; where neither can
 #       be made, the machine's /dev/shm is shared as before.
-#   jack_env_start [--rate HZ]
+#   jack_env_start [--rate HZ] [--keep-log DIR]
 #       Starts jackd (no real-time scheduling, dummy driver, two capture and
 #       two playback ports, HZ: 44100) under a server name of this shell's
 #       own, exported as JACK_DEFAULT_SERVER, so that every JACK client
 #       started from this shell uses it and no other. Also points the sound
 #       server's protocol at a socket where nothing listens, so that a
-#       program finds JACK and nothing else.
+#       program finds JACK and nothing else. With --keep-log the server's
+#       own account of its clients is kept as DIR/jackd.log when it ends.
 #   jack_env_play_tone HZ PORT
 #       Plays a sine of HZ into PORT (jack_metro with beats of 3 s, each
 #       sounding for all but its last 50 ms).
 #   jack_env_stop
 #       Ends what jack_env_start started. Runs by itself when the shell
-#       exits, after any EXIT trap already set (which ends the clients).
+#       exits (scripts/cleanup.sh), after what was started later (the
+#       clients).
 # Needs jackd2 (jackd, jack_wait, jack_connect, jack_metro).
 
 JACK_ENV_DIR=
 _jack_env_pid=
 _jack_env_client_pid=
+_jack_env_keep_log=
+# shellcheck source=scripts/cleanup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../cleanup.sh"
 
 jack_env_isolate() {
   [[ -z ${JACK_ENV_ISOLATED:-} ]] || return 0
@@ -48,17 +54,13 @@ jack_env_start() {
   while (($#)); do
     case "$1" in
       --rate) rate=$2; shift 2 ;;
+      --keep-log) _jack_env_keep_log=$2; shift 2 ;;
       *) echo "jack_env_start: unknown option $1" >&2; return 2 ;;
     esac
   done
   JACK_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/fretlume-jack.XXXXXX") || return 1
   chmod 0700 "$JACK_ENV_DIR"
-  local current=""
-  if [[ -n $(trap -p EXIT) ]]; then
-    eval "set -- $(trap -p EXIT)"
-    current=$3
-  fi
-  trap "${current:+$current; }jack_env_stop" EXIT
+  cleanup_push jack_env_stop
 
   export JACK_DEFAULT_SERVER=fretlume-test-${JACK_ENV_DIR##*.}
   export XDG_RUNTIME_DIR=$JACK_ENV_DIR
@@ -98,9 +100,8 @@ jack_env_stop() {
   _jack_env_client_pid=
   _jack_env_pid=
   if [[ -n $JACK_ENV_DIR && -d $JACK_ENV_DIR ]]; then
-    # The server's own account of its clients, kept with a test's artefacts.
-    if [[ -n ${E2E_ARTIFACTS:-} && -d $E2E_ARTIFACTS ]]; then
-      cp "$JACK_ENV_DIR/jackd.log" "$E2E_ARTIFACTS/jackd.log" 2>/dev/null || true
+    if [[ -n $_jack_env_keep_log && -d $_jack_env_keep_log ]]; then
+      cp "$JACK_ENV_DIR/jackd.log" "$_jack_env_keep_log/jackd.log" 2>/dev/null || true
     fi
     rm -rf "$JACK_ENV_DIR"
   fi

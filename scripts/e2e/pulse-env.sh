@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private PulseAudio sound server for tests. Source this file from bash.
 #
 #   pulse_env_start [--rate HZ] [--channels N] [--server pulseaudio|pipewire]
@@ -51,11 +52,10 @@
 #       Prints the running daemon's process id.
 #   pulse_env_stop
 #       Ends everything pulse_env_start started and removes its folder. Runs by
-#       itself when the shell exits (chained before any EXIT trap already set).
+#       itself when the shell exits (pushed onto scripts/cleanup.sh's stack).
 #
 # Variables: PULSE_ENV_DIR (the runtime folder, with the daemon's log in
-# daemon.log), PULSE_ENV_SINK, PULSE_ENV_RATE, PULSE_ENV_CHANNELS,
-# PULSE_ENV_SERVER.
+# daemon.log), PULSE_ENV_SINK, PULSE_ENV_RATE, PULSE_ENV_CHANNELS.
 # Needs pulseaudio, pulseaudio-utils (pactl, pacat) and sox; for PipeWire
 # also pipewire, pipewire-pulse, wireplumber and dbus.
 
@@ -68,7 +68,6 @@ PULSE_ENV_FEED_LATENCY_MS=200
 PULSE_ENV_DIR=
 PULSE_ENV_RATE=
 PULSE_ENV_CHANNELS=
-PULSE_ENV_SERVER=
 _pulse_env_no_sm=
 _pulse_env_daemon_pid=
 # PipeWire: the bus, the graph and the session manager beside the daemon
@@ -79,6 +78,8 @@ _pulse_env_extra_keepalive_pids=()
 _pulse_env_keepalive_pid=
 _pulse_env_tone_pids=()
 _pulse_env_tone_serial=0
+# shellcheck source=scripts/cleanup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../cleanup.sh"
 
 # Waits (up to about 10 s) until "$@" succeeds.
 _pulse_env_wait_for() {
@@ -104,47 +105,6 @@ _pulse_env_fail() {
 # True once a client named $1 plays into the server.
 _pulse_env_playing() {
   pactl list sink-inputs 2>/dev/null | grep -qF "application.name = \"$1\""
-}
-
-_pulse_env_alive() {
-  local pid
-  for pid in "$@"; do
-    kill -0 "$pid" 2>/dev/null && return 0
-  done
-  return 1
-}
-
-# Ends the given processes (our own children only, by pid) and reaps them;
-# what has not ended a few seconds after SIGTERM gets SIGKILL.
-_pulse_env_end() {
-  local pid i
-  for pid in "$@"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for ((i = 0; i < 100; i++)); do
-    _pulse_env_alive "$@" || break
-    sleep 0.05
-  done
-  for pid in "$@"; do
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
-
-_pulse_env_chain_exit_trap() {
-  local current=""
-  if [[ -n $(trap -p EXIT) ]]; then
-    eval "set -- $(trap -p EXIT)"
-    current=$3
-  fi
-  case "$current" in
-    *pulse_env_stop*) ;;
-    *) trap "pulse_env_stop${current:+; $current}" EXIT ;;
-  esac
-  # A signal ends the shell through its EXIT trap.
-  [[ -n $(trap -p INT) ]] || trap 'exit 130' INT
-  [[ -n $(trap -p TERM) ]] || trap 'exit 143' TERM
-  [[ -n $(trap -p HUP) ]] || trap 'exit 129' HUP
 }
 
 pulse_env_start() {
@@ -175,8 +135,7 @@ pulse_env_start() {
   mkdir -m 0700 "$PULSE_ENV_DIR/pulse"
   PULSE_ENV_RATE=$rate
   PULSE_ENV_CHANNELS=$channels
-  PULSE_ENV_SERVER=$server
-  _pulse_env_chain_exit_trap
+  cleanup_push pulse_env_stop
 
   export XDG_RUNTIME_DIR=$PULSE_ENV_DIR
   export PULSE_SERVER=unix:$PULSE_ENV_DIR/pulse/native
@@ -339,7 +298,7 @@ pulse_env_kill_daemon() {
   # Its clients see the socket close and end by themselves; reap them.
   pulse_env_quiet
   if [[ -n $_pulse_env_keepalive_pid ]]; then
-    _pulse_env_end "$_pulse_env_keepalive_pid"
+    cleanup_end "$_pulse_env_keepalive_pid"
     _pulse_env_keepalive_pid=
   fi
   # The socket file stays behind; the next daemon replaces it.
@@ -383,7 +342,7 @@ pulse_env_feed() {
 
 pulse_env_quiet() {
   if ((${#_pulse_env_tone_pids[@]})); then
-    _pulse_env_end "${_pulse_env_tone_pids[@]}"
+    cleanup_end "${_pulse_env_tone_pids[@]}"
     _pulse_env_tone_pids=()
   fi
   if [[ -n $PULSE_ENV_DIR ]]; then
@@ -394,21 +353,21 @@ pulse_env_quiet() {
 pulse_env_stop() {
   pulse_env_quiet
   if [[ -n $_pulse_env_keepalive_pid ]]; then
-    _pulse_env_end "$_pulse_env_keepalive_pid"
+    cleanup_end "$_pulse_env_keepalive_pid"
     _pulse_env_keepalive_pid=
   fi
   if ((${#_pulse_env_extra_keepalive_pids[@]})); then
-    _pulse_env_end "${_pulse_env_extra_keepalive_pids[@]}"
+    cleanup_end "${_pulse_env_extra_keepalive_pids[@]}"
     _pulse_env_extra_keepalive_pids=()
   fi
   if [[ -n $_pulse_env_daemon_pid ]]; then
-    _pulse_env_end "$_pulse_env_daemon_pid"
+    cleanup_end "$_pulse_env_daemon_pid"
     _pulse_env_daemon_pid=
   fi
   # The session manager before the graph, the bus last.
   local i
   for ((i = ${#_pulse_env_pw_pids[@]} - 1; i >= 0; i--)); do
-    _pulse_env_end "${_pulse_env_pw_pids[i]}"
+    cleanup_end "${_pulse_env_pw_pids[i]}"
   done
   _pulse_env_pw_pids=()
   if [[ -n $PULSE_ENV_DIR && -d $PULSE_ENV_DIR ]]; then

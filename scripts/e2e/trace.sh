@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reading the program's trace ("slider value = N" a line). Source this file.
 #
 #   trace_has_run FILE FROM VALUE RUN

@@ -1,6 +1,7 @@
+# shellcheck shell=bash
 # A private X server for end-to-end tests, and ways to look at what it shows.
-# Source this file; call x_env_start, and x_env_stop (or let the caller's
-# trap do it). Only the processes started here are ended here.
+# Source this file; call x_env_start, and x_env_stop or let the shell's exit
+# do it (scripts/cleanup.sh). Only the processes started here are ended here.
 #
 #   x_env_start                 starts Xvfb on a free display, exports DISPLAY
 #   x_env_stop                  ends that Xvfb
@@ -11,16 +12,21 @@
 #   x_ocr_line FILE GEOMETRY    one line of text in the bottom-right GEOMETRY
 #                               of an image (a button's caption)
 
+# shellcheck source=scripts/cleanup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../cleanup.sh"
+
 x_env_start() {
   command -v Xvfb >/dev/null || { echo "x-env: Xvfb is not installed" >&2; return 1; }
   X_ENV_DIR=$(mktemp -d /tmp/fretlume-x.XXXXXX)
   Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 \
     3>"$X_ENV_DIR/display" >"$X_ENV_DIR/xvfb.log" 2>&1 &
   X_ENV_PID=$!
+  cleanup_push x_env_stop
   local i
   for ((i = 0; i < 200; i++)); do
     if [[ -s "$X_ENV_DIR/display" ]]; then
-      export DISPLAY=":$(head -n1 "$X_ENV_DIR/display")"
+      DISPLAY=":$(head -n1 "$X_ENV_DIR/display")"
+      export DISPLAY
       return 0
     fi
     kill -0 "$X_ENV_PID" 2>/dev/null || break

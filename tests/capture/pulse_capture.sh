@@ -9,7 +9,7 @@ server=$2
 rate=$3
 channels=$4
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../scripts/e2e/pulse-env.sh
+# shellcheck source=scripts/e2e/pulse-env.sh
 source "$here/../../scripts/e2e/pulse-env.sh"
 
 # Sanitizer builds: known faults of the audio libraries themselves are

@@ -1,29 +1,48 @@
+# shellcheck shell=bash
 # A session bus and an accessibility bus of the test's own, with
 # accessibility turned on as a screen reader turns it on when it starts.
-# Source it after lib.sh; a11y_env_start exports DBUS_SESSION_BUS_ADDRESS
-# and sets A11Y_DIR (a folder of the test's own). Processes the test adds
-# to A11Y_PIDS are ended with the buses, by a11y_stop (the caller's EXIT
-# trap).
+# Source it in place of scripts/e2e/lib.sh, which it brings along;
+# a11y_env_start exports DBUS_SESSION_BUS_ADDRESS and sets A11Y_DIR (a
+# folder of the test's own).
+# Processes the test adds to A11Y_PIDS are ended with the buses, by
+# a11y_stop, which runs by itself when the shell exits.
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/e2e/lib.sh"
 A11Y_PY=/usr/bin/python3  # the system's, which has the AT-SPI bindings
-A11Y_DIR=$(mktemp -d /tmp/fretlume-a11y.XXXXXX)
+_a11y_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+A11Y_DIR=$(mktemp -d "${TMPDIR:-/tmp}/fretlume-a11y.XXXXXX")
 A11Y_PIDS=()
 
 a11y_stop() {
-  local pid all=() i
-  # The launcher's own bus and registry daemon are its descendants.
-  for pid in "${A11Y_PIDS[@]}"; do all+=("$pid" $(pgrep -P "$pid" 2>/dev/null)); done
-  for pid in "${all[@]}"; do all+=($(pgrep -P "$pid" 2>/dev/null)); done
-  for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill "${all[i]}" 2>/dev/null; done
-  # A screen reader may take its time to end, or not end on a request.
-  for ((i = 0; i < 50; i++)); do
-    local alive=0
-    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
-    ((alive)) || break
-    sleep 0.1
+  local pid all=() children=() i
+  # The launcher's own bus and registry daemon are its descendants; the
+  # youngest are ended first.
+  for pid in "${A11Y_PIDS[@]}"; do
+    mapfile -t children < <(pgrep -P "$pid" 2>/dev/null)
+    all+=("$pid" "${children[@]}")
   done
-  for pid in "${all[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-  for pid in "${A11Y_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${all[@]}"; do
+    mapfile -t children < <(pgrep -P "$pid" 2>/dev/null)
+    all+=("${children[@]}")
+  done
+  local youngest_first=()
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do youngest_first+=("${all[i]}"); done
+  # A screen reader may take its time to end, or not end on a request.
+  ((${#all[@]} == 0)) || cleanup_end "${youngest_first[@]}"
   rm -rf "$A11Y_DIR"
+}
+cleanup_push a11y_stop
+
+# a11y_atspi ARGS...: atspi.py (beside this file), what it prints.
+a11y_atspi() { $A11Y_PY "$_a11y_here/atspi.py" "$@"; }
+
+# a11y_listen KIND FILE: atspi.py listening for KIND (events, readings) for
+# 240 s, in FILE, ended with the buses; returns once it listens.
+a11y_listen() {
+  local i
+  a11y_atspi "$1" 240 >"$2" 2>"$2.err" &
+  A11Y_PIDS+=($!)
+  for ((i = 0; i < 200; i++)); do grep -q listening "$2" 2>/dev/null && break; sleep 0.05; done
 }
 
 # a11y_env_bus: the session bus alone, accessibility not yet on (a screen

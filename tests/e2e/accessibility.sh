@@ -4,33 +4,24 @@
 # checked one, and the name and state changes were sent as they happened;
 # after an in-tune A2 the note button is named A2 and checked.
 #   accessibility.sh PROGRAM
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/a11y-env.sh
+source "$(dirname "$0")/a11y-env.sh"
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=a11y-env.sh
-source "$here/a11y-env.sh"
-py=$A11Y_PY
-trap 'a11y_stop; e2e_cleanup' EXIT
 a11y_env_start || e2e_fail "no accessibility bus"
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
 # 84.79 Hz: sharp of E2 (needle target 91).
-pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
+e2e_setup pulseaudio --tone 84.79
 
-$py "$here/atspi.py" events 240 >"$E2E_ARTIFACTS/events" 2>"$E2E_ARTIFACTS/events.err" &
-A11Y_PIDS+=($!)
-for ((i = 0; i < 200; i++)); do grep -q listening "$E2E_ARTIFACTS/events" 2>/dev/null && break; sleep 0.05; done
+a11y_listen events "$E2E_ARTIFACTS/events"
 
-e2e_start_app "$app"
-x_wait_window Fretlume 60 >/dev/null || e2e_fail "no Fretlume window"
+e2e_open "$app"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91"
 
 # tree_shows PATTERN: waits until the tree has a line matching it (kept in tree).
 tree_shows() {
   local i
   for ((i = 0; i < 100; i++)); do
-    $py "$here/atspi.py" tree Fretlume >"$E2E_ARTIFACTS/tree" 2>>"$E2E_ARTIFACTS/tree.err"
+    a11y_atspi tree Fretlume >"$E2E_ARTIFACTS/tree" 2>>"$E2E_ARTIFACTS/tree.err"
     grep -Pq "$1" "$E2E_ARTIFACTS/tree" && return 0
     sleep 0.2
   done
@@ -47,7 +38,7 @@ grep -Pq '^object:property-change:accessible-name\tE2\t' "$E2E_ARTIFACTS/events"
 grep -Pq '^object:state-changed:checked\tSharp\t1$' "$E2E_ARTIFACTS/events" || e2e_fail "no checked change of the sharp light was sent"
 
 # 110 Hz is A2 in tune: the note button is now the checked one.
-pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the second tone"
+e2e_play 110
 tree_shows '^\S+ button\tA2\tchecked$' || e2e_fail "no checked note button named A2: $(tr '\t\n' ' ;' <"$E2E_ARTIFACTS/tree")"
 grep -Pq '^\S+ button\tSharp\tunchecked$' "$E2E_ARTIFACTS/tree" || e2e_fail "the sharp light is still checked in tune"
 grep -Pq '^object:state-changed:checked\tSharp\t0$' "$E2E_ARTIFACTS/events" || e2e_fail "no unchecked change of the sharp light was sent"

@@ -9,12 +9,12 @@
 #   2. Started on that one-channel default, the tuner follows the user to the
 #      two-channel input and hears its first channel, 91, not the mix.
 #   input_channel.sh PROGRAM SERVER    (SERVER: pulseaudio or pipewire)
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 server=$2
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start --server "$server" || e2e_fail "no $server server"
+e2e_setup "$server"
 PULSE_ENV_FEED_CHANNELS=2 pulse_env_feed synth 3600 sine 84.79 sine 110 remix 1v0.1 2v0.3 ||
   e2e_fail "cannot play the two inputs"
 
@@ -23,8 +23,7 @@ pactl load-module module-remap-source source_name=guitar master="$PULSE_ENV_SINK
   master_channel_map=front-right channel_map=mono remix=no >/dev/null || e2e_fail "$server refused the remapped source"
 pulse_env_set_default_source guitar || e2e_fail "the server did not take the remapped source as default"
 
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_open "$app"
 e2e_wait_trace 50 50 120 || e2e_fail "the recipe did not make the tuner hear the second input (110 Hz, 50)"
 
 mark=$(e2e_trace_lines)
@@ -32,8 +31,6 @@ pulse_env_set_default_source "$PULSE_ENV_SINK.monitor" || e2e_fail "the server d
 e2e_wait_trace_from "$mark" 91 50 60 ||
   e2e_fail "moved from a one-channel to a two-channel input, the tuner did not hear its first channel (84.79 Hz, 91)"
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
-[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
-[[ -z $(e2e_trace_malformed) ]] || e2e_fail "standard output has lines other than the trace: $(e2e_trace_malformed | head -n 3)"
+e2e_close "$E2E_WIN" ctrl+w 0
+e2e_trace_only
 echo "PASS input_channel ($server)"

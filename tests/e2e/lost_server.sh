@@ -6,16 +6,14 @@
 # With "restart", a new server then comes up on the same socket with a new
 # tone, and the tuner hears it without being restarted.
 #   lost_server.sh PROGRAM [restart]   (server_restart.sh runs the second form)
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 mode=${2:-}
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
-# 84.79 Hz: needle target 91, E2 sharp (see tone_trace.sh).
-pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_setup pulseaudio --tone 84.79
+e2e_open "$app"
+win=$E2E_WIN
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the server went away"
 
 pulse_env_kill_daemon
@@ -30,7 +28,7 @@ e2e_has_thread fl-display || e2e_fail "the display thread is gone"
 e2e_has_thread fl-analysis || e2e_fail "the analysis worker is gone"
 
 # The failed reads are reported, a few of them, then the stream is given up.
-errors=$(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error AudioInputProc -[0-9]* line 363' | wc -l)
+errors=$(e2e_said 'CoreAudio Error AudioInputProc -[0-9]* line 363' | wc -l)
 ((errors >= 1)) || e2e_fail "no render failure was reported"
 ((errors <= 8)) || e2e_fail "$errors render failures reported; the stream should be given up after 8"
 # Apart from those, standard output stays the trace.
@@ -46,8 +44,9 @@ grep -q "E2" <<<"$text" || e2e_fail "the note button no longer shows E2 (read: $
 
 if [[ $mode == restart ]]; then
   # A new server on the same socket path, playing A2 exactly: target 50.
+  # shellcheck disable=SC2119  # takes options only: the same sink and source
   pulse_env_restart_daemon || e2e_fail "the sound server did not come back"
-  pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the new tone"
+  e2e_play 110
   mark=$(e2e_trace_lines)
   e2e_wait_trace_from "$mark" 50 100 90 || e2e_fail "the tuner did not hear the new server's tone"
   # The reconnected stream is a client of the new server, recording.
@@ -61,7 +60,5 @@ if [[ $mode == restart ]]; then
   [[ $(e2e_lit_light "$shot") == note ]] || e2e_fail "the note button is not lit after the server came back"
 fi
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
-[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
+e2e_close "$win" ctrl+w 0
 echo "PASS lost_server${mode:+ ($mode)}"

@@ -4,24 +4,24 @@
 # ever linked. Audio start-up gives up within its bound with the alert, the
 # window having been drawn meanwhile; Return ends with 255.
 #   no_session_manager.sh PROGRAM missing|crashed
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 mode=$2
 
-x_env_start || e2e_fail "no X server"
 if [[ $mode == missing ]]; then
-  pulse_env_start --server pipewire --no-session-manager || e2e_fail "no PipeWire"
+  e2e_setup pipewire --no-session-manager
 else
-  pulse_env_start --server pipewire || e2e_fail "no PipeWire"
+  e2e_setup pipewire
   pulse_env_kill_session_manager || e2e_fail "cannot end the session manager"
 fi
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_open "$app"
+win=$E2E_WIN
 # The window is drawn before audio start-up begins: from there to the alert
 # is the program's wait on the server, without its own start-up, which a
 # sanitizer build on a loaded machine can make last many seconds.
 start=$(date +%s%N)
-alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert"
+alert=$(x_wait_window "$E2E_ALERT" 60) || e2e_fail "no alert"
 elapsed=$((($(date +%s%N) - start) / 1000000))
 # Each wait on the server is bounded by a few seconds; a loaded machine adds
 # the time to draw the alert and to see it, so the bound here is loose.
@@ -31,7 +31,5 @@ elapsed=$((($(date +%s%N) - start) / 1000000))
 shot=$(e2e_shot window-under-alert "$win")
 (($(x_colours "$shot") > 1)) || e2e_fail "the window is blank under the alert"
 
-e2e_press "$alert" Return
-e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
-[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
-echo "PASS no_session_manager ($mode): alert $elapsed ms after the window; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
+e2e_close "$alert" Return 255
+echo "PASS no_session_manager ($mode): alert $elapsed ms after the window; $(e2e_said 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"

@@ -2,19 +2,20 @@
 # No sound server to reach: the alert with its exact texts, and pressing
 # "Quit" ends the program with status 255; the analysis worker never ran.
 #   no_sound_server.sh PROGRAM
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-x_env_start || e2e_fail "no X server"
+e2e_setup none
 # A server address where nothing listens, and no daemon may be spawned.
 export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/nothing-here
 printf 'autospawn = no\n' >"$XDG_RUNTIME_DIR/client.conf"
 export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
 
-e2e_start_app "$app"
-alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert titled \"Audio Initlization Error\""
+e2e_open --title "$E2E_ALERT" "$app"
+alert=$E2E_WIN
 title=$(xprop -id "$alert" _NET_WM_NAME)
 [[ $title == '_NET_WM_NAME(UTF8_STRING) = "Audio Initlization Error"' ]] || e2e_fail "the alert's title is not exact: $title"
 sleep 0.5
@@ -32,7 +33,5 @@ done
 e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"
 e2e_wait_thread fl-display 10 || e2e_fail "the display thread should keep running under the alert"
 
-e2e_press "$alert" Return
-e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
-[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
+e2e_close "$alert" Return 255
 echo "PASS no_sound_server"

@@ -6,31 +6,25 @@
 #       restarted without a source: the program keeps running, and hears
 #       again once a source is loaded, with the same threads of its own and
 #       as many open files of its own as before.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 mode=$2
 
-x_env_start || e2e_fail "no X server"
-
 if [[ $mode == startup ]]; then
-  pulse_env_start --no-source || e2e_fail "no sound server"
-  e2e_start_app "$app"
-  alert=$(x_wait_window "Audio Initlization Error" 60) || e2e_fail "no alert (the program may have crashed)"
+  e2e_setup pulseaudio --no-source
+  e2e_open --title "$E2E_ALERT" "$app"
   e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"
-  e2e_press "$alert" Return
-  e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
-  [[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
+  e2e_close "$E2E_WIN" Return 255
   grep -q 'CoreAudio Error InitAudio -10005 line 224' "$E2E_ARTIFACTS/stdout" ||
     e2e_fail "no error line for the default input: $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | tail -c 200)"
   echo "PASS no_source (startup)"
   exit 0
 fi
 
-pulse_env_start || e2e_fail "no sound server"
 # 84.79 Hz: needle target 91, E2 sharp (see tone_trace.sh).
-pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
+e2e_setup pulseaudio --tone 84.79
+e2e_open "$app"
 e2e_wait_trace 91 50 120 || e2e_fail "the trace never held 91 before the restart"
 # What the program owns (lib.sh: its own threads by name, its descriptors
 # but the wake-ups of Qt's pool, which comes and goes by itself).
@@ -48,7 +42,7 @@ e2e_wait_trace_from "$mark" 91 300 60 || e2e_fail "the trace stopped while the s
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program died on a server without a source"
 
 pulse_env_load_sink || e2e_fail "cannot load a source"
-pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the new tone"
+e2e_play 110
 mark=$(e2e_trace_lines)
 e2e_wait_trace_from "$mark" 50 100 90 || e2e_fail "the tuner did not hear the source loaded after the restart"
 # The failed tries left nothing behind: each opened a socket and a wake-up
@@ -62,7 +56,5 @@ echo "after the reconnect: own threads $E2E_OWN_THREADS; $E2E_FILES open files; 
   e2e_fail "$E2E_FILES open files after the reconnect, $files before (see files-before.txt and files-after.txt)"
 ((E2E_POOL <= E2E_POOL_MAX)) || e2e_fail "Qt's pool has $E2E_POOL threads, above its maximum $E2E_POOL_MAX"
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 20 || e2e_fail "the program did not end after Ctrl+W"
-[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
+e2e_close "$E2E_WIN" ctrl+w 0
 echo "PASS no_source (restart)"

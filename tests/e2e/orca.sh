@@ -10,13 +10,11 @@
 #   orca.sh PROGRAM [late]
 # With "late" the tuner starts first, before accessibility is on, and Orca
 # after it: the tuner joins when Orca turns accessibility on.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/a11y-env.sh
+source "$(dirname "$0")/a11y-env.sh"
 app=$1
 late=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=a11y-env.sh
-source "$here/a11y-env.sh"
-trap 'a11y_stop; e2e_cleanup' EXIT
 
 command -v orca >/dev/null || e2e_fail "orca is not installed"
 command -v speech-dispatcher >/dev/null || e2e_fail "speech-dispatcher is not installed"

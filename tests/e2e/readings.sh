@@ -8,29 +8,21 @@
 # no step from assistive technology, and its value changes come about once a
 # second at most.
 #   readings.sh PROGRAM
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/a11y-env.sh
+source "$(dirname "$0")/a11y-env.sh"
 app=$1
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=a11y-env.sh
-source "$here/a11y-env.sh"
-py=$A11Y_PY
-trap 'a11y_stop; e2e_cleanup' EXIT
 
 a11y_env_start || e2e_fail "no accessibility bus"
-x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
+e2e_setup pulseaudio
 
 events=$E2E_ARTIFACTS/events
-$py "$here/atspi.py" readings 240 >"$events" 2>"$E2E_ARTIFACTS/events.err" &
-A11Y_PIDS+=($!)
-for ((i = 0; i < 200; i++)); do grep -q listening "$events" 2>/dev/null && break; sleep 0.05; done
+a11y_listen readings "$events"
 
-e2e_start_app "$app"
-win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
-xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
-$py "$here/atspi.py" window Fretlume >"$E2E_ARTIFACTS/window" 2>>"$E2E_ARTIFACTS/events.err"
+e2e_open "$app"
+xdotool windowfocus --sync "$E2E_WIN" || e2e_fail "cannot focus the window"
+a11y_atspi window Fretlume >"$E2E_ARTIFACTS/window" 2>>"$E2E_ARTIFACTS/events.err"
 grep -Pq '^frame\tFretlume$' "$E2E_ARTIFACTS/window" || e2e_fail "the window is not a frame named Fretlume: $(cat "$E2E_ARTIFACTS/window")"
-focused() { $py "$here/atspi.py" focus Fretlume 2>>"$E2E_ARTIFACTS/events.err"; }
+focused() { a11y_atspi focus Fretlume 2>>"$E2E_ARTIFACTS/events.err"; }
 for ((i = 0; i < 50; i++)); do focused | grep -Pq '^\S+ button\tNote\t' && break; sleep 0.1; done
 focused | grep -Pq '^\S+ button\tNote\t' || e2e_fail "the note button does not have the focus at start: $(focused)"
 
@@ -57,7 +49,7 @@ for row in "${table[@]}"; do
   grep -Pq "accessible-description\t\S+ button\tfocused\t\Q$words\E\$" "$E2E_ARTIFACTS/events-$hz" ||
     e2e_fail "no description change to \"$words\" was sent during $hz Hz"
   # The needle, at rest on the target, reads its cents.
-  $py "$here/atspi.py" needle Fretlume >"$E2E_ARTIFACTS/needle-$hz" 2>>"$E2E_ARTIFACTS/events.err"
+  a11y_atspi needle Fretlume >"$E2E_ARTIFACTS/needle-$hz" 2>>"$E2E_ARTIFACTS/events.err"
   value=$(head -n 1 "$E2E_ARTIFACTS/needle-$hz" | cut -f 1)
   [[ $value == "$((target - 50))" ]] || e2e_fail "the needle reads $value after $hz Hz, not $((target - 50)) cents"
   [[ $(sed -n 2p "$E2E_ARTIFACTS/needle-$hz") == "$value" ]] ||

@@ -3,4 +3,5 @@
 # under a name (and artefacts folder) of its own.
 #   server_restart.sh PROGRAM
 set -- "$1" restart
+# shellcheck source=tests/e2e/lost_server.sh
 source "$(dirname "$0")/lost_server.sh"

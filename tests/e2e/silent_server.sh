@@ -3,12 +3,13 @@
 # start-up gives up within its bound with the alert, while the window stays
 # drawn; Return ends with 255.
 #   silent_server.sh PROGRAM
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 
-x_env_start || e2e_fail "no X server"
+e2e_setup none
 export XDG_RUNTIME_DIR=$E2E_ARTIFACTS/runtime
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/silent
 printf 'autospawn = no\n' >"$XDG_RUNTIME_DIR/client.conf"
 export PULSE_CLIENTCONFIG=$XDG_RUNTIME_DIR/client.conf
@@ -26,9 +27,7 @@ while True:
         with open(sys.argv[2], "w") as f:
             f.write("%d\n" % time.time_ns())
 ' "$XDG_RUNTIME_DIR/silent" "$E2E_ARTIFACTS/connected-ns" &
-silent_pid=$!
-watcher=
-trap 'kill "$silent_pid" $watcher 2>/dev/null; wait "$silent_pid" $watcher 2>/dev/null; e2e_cleanup' EXIT
+cleanup_push cleanup_end $!
 for ((i = 0; i < 100; i++)); do [[ -S $XDG_RUNTIME_DIR/silent ]] && break; sleep 0.05; done
 
 e2e_start_app "$app"
@@ -36,8 +35,9 @@ e2e_start_app "$app"
 # time it takes is the program's wait on the server (from its connection to
 # the alert on screen), not the time the screenshots and OCR here take on a
 # loaded machine.
-(id=$(x_wait_window "Audio Initlization Error" 90) && echo "$(date +%s%N) $id" >"$E2E_ARTIFACTS/alert-seen") &
+(id=$(x_wait_window "$E2E_ALERT" 90) && echo "$(date +%s%N) $id" >"$E2E_ARTIFACTS/alert-seen") &
 watcher=$!
+cleanup_push cleanup_end "$watcher"
 win=$(x_wait_window Fretlume 60) || e2e_fail "no Fretlume window"
 # While audio start-up waits on the server, the window is already drawn.
 sleep 1
@@ -54,7 +54,5 @@ elapsed=$(((seen - connected) / 1000000))
 # The wait is bounded at a few seconds; a loaded machine adds the time it
 # takes to draw the alert and to see it.
 ((elapsed < 20000)) || e2e_fail "the alert came $elapsed ms after the program connected"
-e2e_press "$alert" Return
-e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
-[[ $E2E_STATUS == 255 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 255"
-echo "PASS silent_server: alert $elapsed ms after connecting; $(tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
+e2e_close "$alert" Return 255
+echo "PASS silent_server: alert $elapsed ms after connecting; $(e2e_said 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"

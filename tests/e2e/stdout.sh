@@ -28,7 +28,8 @@ if [[ $mode == journal-peer && -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
   exec unshare --mount --propagation private env E2E_PRIVATE_MOUNTS=1 bash "$0" "$@"
 fi
 
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 holder=$(dirname "$0")/stdout_holder.py
 reader=$E2E_ARTIFACTS/reader
 
@@ -41,23 +42,6 @@ if [[ $mode == journal-peer ]]; then
   fi
   mkdir -p /run/systemd/journal
 fi
-
-# wait_shows WIN NOTE LIGHT SECS: waits until the window shows NOTE on the
-# note button with LIGHT lit (flat, note or sharp).
-wait_shows() {
-  local win=$1 note=$2 light=$3 secs=$4 start=$SECONDS shot lit text
-  while ((SECONDS - start < secs)); do
-    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for $note"
-    shot=$(e2e_shot "shows-$note" "$win")
-    lit=$(e2e_lit_light "$shot")
-    if [[ $lit == "$light" ]]; then
-      text=$(x_ocr "$shot")
-      grep -q "$note" <<<"$text" && return 0
-    fi
-    sleep 0.5
-  done
-  return 1
-}
 
 # wait_for SECS COMMAND...: polls COMMAND until it succeeds.
 wait_for() {
@@ -129,18 +113,16 @@ check_every_tick_writes() {
   fi
 }
 
-x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
 # 84.79 Hz: E2 sharp. 110 Hz: A2 in tune.
-pulse_env_feed synth 3600 sine 84.79 vol 0.1 || e2e_fail "cannot play the tone"
+e2e_setup pulseaudio --tone 84.79
 case $mode in
   closed-stdout)
     "$app" >&- 2>"$E2E_ARTIFACTS/stderr" &
-    E2E_APP_PID=$!
+    e2e_app_started $!
     ;;
   closed-stderr)
     "$app" >"$E2E_ARTIFACTS/stdout" 2>&- &
-    E2E_APP_PID=$!
+    e2e_app_started $!
     ;;
   *) e2e_start_app python3 "$holder" "$mode" "$reader" -- "$app" ;;
 esac
@@ -148,7 +130,7 @@ name=$(basename "$app")
 win=$(x_wait_window "$name" 60) || e2e_fail "no $name window"
 e2e_wait_thread fl-display 10 || e2e_fail "the display thread is not running"
 
-wait_shows "$win" E2 sharp 60 || e2e_fail "the window never showed E2 sharp"
+e2e_wait_shows "$win" E2 sharp 60 || e2e_fail "the window never showed E2 sharp"
 
 case $mode in
   unread-pipe)
@@ -175,12 +157,10 @@ case $mode in
   read-pipe) check_every_tick_writes ;;
 esac
 
-pulse_env_feed synth 3600 sine 110 vol 0.1 || e2e_fail "cannot play the second tone"
-wait_shows "$win" A2 note 60 || e2e_fail "the window never followed the tone to A2 in tune"
+e2e_play 110
+e2e_wait_shows "$win" A2 note 60 || e2e_fail "the window never followed the tone to A2 in tune"
 
-e2e_press "$win" ctrl+w
-e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of Ctrl+W"
-[[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after Ctrl+W, expected 0"
+e2e_close "$win" ctrl+w 0 10
 
 case $mode in
   unread-pipe) pipe_full || e2e_fail "the pipe did not stay full: $(tail -n 1 "$reader")" ;;

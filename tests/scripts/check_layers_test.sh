@@ -7,8 +7,10 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 checker=$here/scripts/check-layers.sh
+# shellcheck source=scripts/cleanup.sh
+source "$here/scripts/cleanup.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup_push rm -rf "$work"
 
 app_rule="only app/ includes app/"
 qt_rule="only the toolkit's Qt files and app/ include Qt"

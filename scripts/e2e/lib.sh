@@ -1,8 +1,14 @@
-# Shared steps of the end-to-end tests: a private X server, a private
-# PulseAudio daemon whose default source plays a known sound, the program
-# under test with its standard output captured, and screenshots kept as
-# artefacts. Source it from a test script; every process it starts is ended
-# by its EXIT trap, and nothing else is touched.
+# shellcheck shell=bash
+# The program under test on a private X server (x-env.sh) and a private
+# sound server (pulse-env.sh, or jack-env.sh beside it), its standard output
+# and error kept in an artefacts folder with the screenshots. Sourced by the
+# end-to-end tests (tests/e2e), the soak (scripts/soak.sh) and the running
+# cost (bench/running-cost.sh). Every process it starts is ended when the
+# shell exits (cleanup.sh), and nothing else is touched.
+#   E2E_NAME       the run's name: by default the script's (several tests
+#                  run one script with other arguments and name themselves)
+#   E2E_ARTIFACTS  where the artefacts go, in a folder E2E_NAME below it
+#                  (default: ./e2e-artifacts); then that folder itself
 set -uo pipefail
 
 # A UTF-8 locale whatever the caller has: under "C" Qt 6.8 says on standard
@@ -10,21 +16,26 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 # ImageMagick 7 (Debian 13) evaluates -fx wrongly under its old name.
 if command -v magick >/dev/null; then E2E_MAGICK=magick; else E2E_MAGICK=convert; fi
+# The title of the alert the program shows when audio cannot start.
+# shellcheck disable=SC2034  # for the scripts that source this
+E2E_ALERT="Audio Initlization Error"
 
-E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# shellcheck source=../../scripts/e2e/x-env.sh
-source "$E2E_ROOT/scripts/e2e/x-env.sh"
-# shellcheck source=../../scripts/e2e/pulse-env.sh
-source "$E2E_ROOT/scripts/e2e/pulse-env.sh"
-# shellcheck source=../../scripts/e2e/trace.sh
-source "$E2E_ROOT/scripts/e2e/trace.sh"
+_e2e_here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=scripts/e2e/x-env.sh
+source "$_e2e_here/x-env.sh"
+# shellcheck source=scripts/e2e/pulse-env.sh
+source "$_e2e_here/pulse-env.sh"
+# shellcheck source=scripts/e2e/trace.sh
+source "$_e2e_here/trace.sh"
 
-# The test's own name (several tests run one script with other arguments).
 E2E_NAME=${E2E_NAME:-$(basename "$0" .sh)}
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-${PWD}/e2e-artifacts}/$E2E_NAME
 rm -rf "$E2E_ARTIFACTS"
 mkdir -p "$E2E_ARTIFACTS"
 E2E_APP_PID=
+E2E_STATUS=
+E2E_WIN=
+_e2e_app_pushed=
 
 e2e_fail() {
   echo "FAIL ($E2E_NAME): $*" >&2
@@ -35,21 +46,109 @@ e2e_fail() {
   exit 1
 }
 
-e2e_cleanup() {
-  if [[ -n "${E2E_APP_PID:-}" ]] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
-    kill -KILL "$E2E_APP_PID" 2>/dev/null
-    wait "$E2E_APP_PID" 2>/dev/null
-  fi
-  pulse_env_stop
-  x_env_stop
+# e2e_kill_app: ends the program at once (SIGKILL), if it still runs.
+e2e_kill_app() {
+  [[ -n ${E2E_APP_PID:-} ]] || return 0
+  kill -KILL "$E2E_APP_PID" 2>/dev/null
+  wait "$E2E_APP_PID" 2>/dev/null
+  E2E_APP_PID=
 }
-trap e2e_cleanup EXIT
+
+# e2e_app_started PID: the program is the process PID, started by the
+# caller (with descriptors of its own); it is killed when the shell exits.
+e2e_app_started() {
+  E2E_APP_PID=$1
+  [[ -n $_e2e_app_pushed ]] || cleanup_push e2e_kill_app
+  _e2e_app_pushed=1
+}
 
 # e2e_start_app PROGRAM [args...]: starts it in the background, its standard
 # output and error kept in the artefacts folder.
 e2e_start_app() {
   "$@" >"$E2E_ARTIFACTS/stdout" 2>"$E2E_ARTIFACTS/stderr" &
-  E2E_APP_PID=$!
+  e2e_app_started $!
+}
+
+# e2e_setup SERVER [--tone HZ] [OPTION...]: the X server and the sound
+# server, SERVER (pulseaudio, pipewire, or none), with the OPTIONs of
+# pulse_env_start; with --tone a sine of HZ plays at its default source.
+e2e_setup() {
+  local server=$1 tone='' options=()
+  shift
+  while (($#)); do
+    case $1 in
+      --tone) tone=$2; shift 2 ;;
+      *) options+=("$1"); shift ;;
+    esac
+  done
+  x_env_start || e2e_fail "no X server"
+  [[ $server != none ]] || return 0
+  pulse_env_start --server "$server" "${options[@]}" || e2e_fail "no $server server"
+  [[ -z $tone ]] || e2e_play "$tone"
+}
+
+# e2e_play HZ [SECS]: a sine of HZ at the default source for SECS (an
+# hour), in place of what played. 84.79 Hz is E2 sharp (needle 91), 110 Hz
+# A2 in tune (50).
+e2e_play() {
+  pulse_env_feed synth "${2:-3600}" sine "$1" vol 0.1 || e2e_fail "cannot play $1 Hz"
+}
+
+# shellcheck disable=SC2034  # E2E_WIN is for the caller
+# e2e_open [--title TITLE] PROGRAM [args...]: starts the program and waits
+# for its window, titled TITLE (by default the program's file name); the
+# window's id is then in E2E_WIN.
+e2e_open() {
+  local title=
+  if [[ $1 == --title ]]; then
+    title=$2
+    shift 2
+  fi
+  title=${title:-$(basename "$1")}
+  e2e_start_app "$@"
+  E2E_WIN=$(x_wait_window "$title" 60) || e2e_fail "no $title window"
+}
+
+# e2e_close WIN KEYS STATUS [SECS]: presses KEYS in window WIN (ctrl+w, or
+# Return in the alert); the program must end within SECS (20) with STATUS.
+e2e_close() {
+  local win=$1 keys=$2 want=$3 secs=${4:-20}
+  e2e_press "$win" "$keys"
+  e2e_wait_exit "$secs" || e2e_fail "the program did not end within $secs s of $keys"
+  [[ $E2E_STATUS == "$want" ]] || e2e_fail "exit status $E2E_STATUS after $keys, expected $want"
+}
+
+# e2e_wait_shows WIN TEXT [LIGHT] [SECS]: waits, up to SECS (40), until
+# what OCR reads in window WIN has TEXT, and LIGHT (flat, note or sharp) is
+# the lit one when given. Returns 1 when the time is up. The last
+# screenshot is then E2E_SHOT, what was read E2E_TEXT, and the seconds it
+# took E2E_WAITED.
+e2e_wait_shows() {
+  local win=$1 text=$2 light=${3:-} secs=${4:-40} start=$SECONDS
+  E2E_TEXT=
+  while :; do
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while waiting for $text"
+    E2E_TEXT=$(e2e_window_text "$win" "shows-$text")
+    E2E_SHOT=$E2E_ARTIFACTS/shows-$text.png
+    E2E_WAITED=$((SECONDS - start))
+    if grep -q "$text" <<<"$E2E_TEXT"; then
+      [[ -z $light || $(e2e_lit_light "$E2E_SHOT") == "$light" ]] && return 0
+    fi
+    ((E2E_WAITED < secs)) || return 1
+    sleep 0.5
+  done
+}
+
+# e2e_trace_only: fails unless standard output holds trace lines alone.
+e2e_trace_only() {
+  [[ -z $(e2e_trace_malformed) ]] ||
+    e2e_fail "standard output has lines other than the trace: $(e2e_trace_malformed | head -n 3)"
+}
+
+# e2e_said PATTERN: the parts of standard output that match PATTERN (grep's),
+# one a line: the error lines the program writes among its trace.
+e2e_said() {
+  tr -d '\0' <"$E2E_ARTIFACTS/stdout" | grep -o "$1"
 }
 
 # e2e_wait_exit SECS: waits for the program to end; its status is then in
@@ -71,9 +170,10 @@ e2e_wait_exit() {
 # e2e_stop_app [SECS]: asks the program to end (SIGTERM), gives it SECS (5)
 # to do so, then kills it; its status is then in E2E_STATUS.
 e2e_stop_app() {
+  local secs=${1:-5}
   [[ -n ${E2E_APP_PID:-} ]] || return 0
   kill "$E2E_APP_PID" 2>/dev/null
-  e2e_wait_exit "${1:-5}" && return 0
+  e2e_wait_exit "$secs" && return 0
   kill -KILL "$E2E_APP_PID" 2>/dev/null
   wait "$E2E_APP_PID" 2>/dev/null
   E2E_STATUS=$?
@@ -138,7 +238,9 @@ e2e_has_thread() {
 # thread that starts, names itself or expires in between makes the two
 # disagree, and everything is read again (up to 20 times).
 # Returns 1 when the program has ended.
+# shellcheck disable=SC2034  # these E2E_ variables are for the caller
 E2E_POOL_MAX=$(nproc)  # QThreadPool's default maxThreadCount: QThread::idealThreadCount()
+# shellcheck disable=SC2034  # the E2E_ variables it sets are for the caller
 e2e_owned_sample() {
   local pid=$E2E_APP_PID try before after fds main
   for ((try = 0; try < 20; try++)); do
