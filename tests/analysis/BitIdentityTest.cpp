@@ -25,26 +25,13 @@
 #include "analysis/reference/LiteralReference.h"
 
 using analysis::fast::Isa;
+using analysis::fast::isaName;
+using analysis::fast::kAllIsas;
 using testsig::bits;
 using testsig::fromBits;
 using testsig::N;
 
 namespace {
-
-constexpr Isa kAllIsas[] = {Isa::Scalar, Isa::Sse2, Isa::Avx, Isa::Neon};
-const char* isaName(Isa isa) {
-    switch (isa) {
-        case Isa::Scalar:
-            return "scalar";
-        case Isa::Sse2:
-            return "sse2";
-        case Isa::Avx:
-            return "avx";
-        case Isa::Neon:
-            return "neon";
-    }
-    return "?";
-}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // x86's own NaN (what inf - inf and 0 * inf make), a plain quiet NaN, and a
