@@ -15,6 +15,16 @@
 
 namespace {
 
+// The loops over a pass's registers must unroll completely, or the arrays
+// that stand for the registers end up in memory.
+#ifndef FL_UNROLL
+#if defined(__clang__)
+#define FL_UNROLL _Pragma("clang loop unroll(full)")
+#else
+#define FL_UNROLL _Pragma("GCC unroll 32")
+#endif
+#endif
+
 using F = L::F;
 using D = L::D;
 constexpr int32_t W = L::W;
@@ -71,6 +81,7 @@ constexpr int32_t kSpan = 1 << kTileStages;
             // Element t of a destination row (t = column within this span)
             // comes from source row rev4(half + t).
             F re[kSpan], im[kSpan];
+            FL_UNROLL
             for (int32_t t = 0; t < kSpan; ++t) {
                 const int32_t row = kRev4[half + t];
                 re[t] = L::load(srcRe + row * kTileSide + lane);
@@ -78,16 +89,20 @@ constexpr int32_t kSpan = 1 << kTileStages;
             }
             // Distance d pairs t with t + d; its twiddle is number t mod d of
             // that stage (the span starts a group of every one of them).
+            FL_UNROLL
             for (int32_t d = 1; d < kSpan; d *= 2) {
+                FL_UNROLL
                 for (int32_t t = 0; t < kSpan; ++t) {
                     if ((t & d) != 0) continue;
                     const int32_t at = d + (t & (d - 1));
                     butterfly(re[t], im[t], re[t + d], im[t + d], L::splat(cosTab[at]), L::splat(sinTab[at]));
                 }
             }
+            FL_UNROLL
             for (int32_t block = 0; block < kSpan; block += W) {
                 L::transpose(re + block);
                 L::transpose(im + block);
+                FL_UNROLL
                 for (int32_t u = 0; u < W; ++u) {
                     const std::ptrdiff_t offset = kRev4[lane + u] * kTileRowStride + half + block;
                     L::store(dstRe + offset, re[block + u]);
@@ -127,7 +142,7 @@ inline void reverseAndFirstStages(float* re, float* im, const float* cosTab, con
     }
 }
 
-// K stages at once, distances h, 2h, .. 2^(K-1) h, over [begin, end): the
+// K stages at once (1 or 2), distances h, .. 2^(K-1) h, over [begin, end): the
 // 2^K elements i + j*h (j < 2^K, i = group start + g, g < h) stay in
 // registers through all of them. Stage 2^s h pairs j with j + 2^s where bit
 // s of j is clear, with that stage's twiddle (j mod 2^s) h + g, exactly the
@@ -143,17 +158,21 @@ inline void fusedStages(float* re, float* im, std::ptrdiff_t begin, std::ptrdiff
         float* i0 = im + base;
         for (std::ptrdiff_t g = 0; g < h; g += W) {
             F xr[static_cast<std::size_t>(M)], xi[static_cast<std::size_t>(M)];
+            FL_UNROLL
             for (int32_t j = 0; j < M; ++j) {
                 xr[j] = L::load(r0 + j * h + g);
                 xi[j] = L::load(i0 + j * h + g);
             }
+            FL_UNROLL
             for (int32_t d = 1; d < M; d *= 2) {
+                FL_UNROLL
                 for (int32_t j = 0; j < M; ++j) {
                     if ((j & d) != 0) continue;
                     const std::ptrdiff_t at = (d + (j & (d - 1))) * h + g;
                     butterfly(xr[j], xi[j], xr[j + d], xi[j + d], L::load(cosTab + at), L::load(sinTab + at));
                 }
             }
+            FL_UNROLL
             for (int32_t j = 0; j < M; ++j) {
                 L::store(r0 + j * h + g, xr[j]);
                 L::store(i0 + j * h + g, xi[j]);
@@ -164,9 +183,7 @@ inline void fusedStages(float* re, float* im, std::ptrdiff_t begin, std::ptrdiff
 
 inline void stagesPass(int32_t k, float* re, float* im, std::ptrdiff_t begin, std::ptrdiff_t end, std::ptrdiff_t h,
                        const float* cosTab, const float* sinTab) {
-    if (k == 3) {
-        fusedStages<3>(re, im, begin, end, h, cosTab, sinTab);
-    } else if (k == 2) {
+    if (k == 2) {
         fusedStages<2>(re, im, begin, end, h, cosTab, sinTab);
     } else {
         fusedStages<1>(re, im, begin, end, h, cosTab, sinTab);
@@ -181,9 +198,10 @@ constexpr int32_t kCacheBlock = 4096;
 constexpr int32_t kStages = 15;
 static_assert(1 << kStages == kN, "one stage per bit of the index");
 
-// Stages per pass after the tile pass: threes, with twos where the count does
-// not divide (a pass of one would be a whole trip through the frame for one
-// stage).
+// Stages per pass after the tile pass: twos, and a one at the end when the
+// count is odd. Threes were measured too: 16 vectors of data and their
+// twiddles spill out of AVX's 16 registers, and even with AVX-512's 32 the
+// passes of three were slower on the machines at hand.
 struct Schedule {
     int32_t count = 0;
     int32_t stages[kStages] = {};
@@ -193,7 +211,7 @@ constexpr Schedule schedule() {
     Schedule plan;
     int32_t left = kStages - kTileStages;
     while (left > 0) {
-        const int32_t k = (left == 4 || left == 2) ? 2 : (left == 1 ? 1 : 3);
+        const int32_t k = left >= 2 ? 2 : 1;
         plan.stages[plan.count++] = k;
         left -= k;
     }
