@@ -437,14 +437,14 @@ TEST(KernelChoiceDeathTest, UnknownNameEndsTheProgram) {
         {
             ::setenv(analysis::fast::kKernelVariable, "widest", 1);  // NOLINT(concurrency-mt-unsafe)
             analysis::fast::checkKernelVariable();
-            std::exit(0);
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(2), "FRETLUME_KERNEL: unknown kernel \"widest\"; the kernels are scalar, ");
     EXPECT_EXIT(
         {
             ::setenv(analysis::fast::kKernelVariable, "scalar", 1);  // NOLINT(concurrency-mt-unsafe)
             analysis::fast::checkKernelVariable();
-            std::exit(0);
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
