@@ -227,10 +227,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    std::printf("Planning FFTW (FFTW_MEASURE, then FFTW_PATIENT)...\n");
-    std::fflush(stdout);
-    static const FftwPlan measured(FFTW_MEASURE);
-    static const FftwPlan patient(FFTW_PATIENT);
+    // Under an emulator FFTW's planners would take minutes to time their
+    // candidates, for ratios nobody may quote: the kernels run alone.
+    const bool underEmulator = emulated();
+    std::unique_ptr<FftwPlan> measured;
+    std::unique_ptr<FftwPlan> patient;
+    if (underEmulator) {
+        std::printf(
+            "Run under emulation: the times are the emulator's, so FFTW is left out and no ratios are given.\n");
+    } else {
+        std::printf("Planning FFTW (FFTW_MEASURE, then FFTW_PATIENT)...\n");
+        std::fflush(stdout);
+        measured = std::make_unique<FftwPlan>(FFTW_MEASURE);
+        patient = std::make_unique<FftwPlan>(FFTW_PATIENT);
+    }
 
     std::vector<Isa> kernels;
     for (const Isa isa : analysis::fast::kAllIsas) {
@@ -242,12 +252,14 @@ int main(int argc, char** argv) {
     // Round after round, each kernel next to FFTW's plans: every ratio
     // compares times taken within seconds of each other.
     for (int r = 0; r < rounds; ++r) {
-        benchmark::RegisterBenchmark("fftw_measure", fftwTransform, &measured)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.1);
-        benchmark::RegisterBenchmark("fftw_patient", fftwTransform, &patient)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.1);
+        if (!underEmulator) {
+            benchmark::RegisterBenchmark("fftw_measure", fftwTransform, measured.get())
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.1);
+            benchmark::RegisterBenchmark("fftw_patient", fftwTransform, patient.get())
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.1);
+        }
         for (const Isa isa : kernels) {
             benchmark::RegisterBenchmark(kernelName(isa).c_str(), kernelTransform, isa)
                 ->Unit(benchmark::kMicrosecond)
@@ -264,7 +276,7 @@ int main(int argc, char** argv) {
     const Isa used = analysis::fast::preferredIsa();
     std::printf("\n%s edition, %d rounds; the analyzer runs the %s kernel here.\n", kEdition.c_str(), rounds,
                 analysis::fast::isaName(used));
-    if (emulated()) {
+    if (underEmulator) {
         std::printf("Run under emulation: the times are the emulator's, so no ratios are given.\n");
         return 0;
     }
