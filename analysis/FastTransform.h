@@ -8,9 +8,11 @@
 // accumulated-angle values, and the magnitude search makes the same
 // double-precision decisions. What changes: the twiddles are computed once
 // into a static table, independent butterflies run side by side in vector
-// registers, stages are fused in pairs and run block by block while the data
-// sits in the first-level cache, the bit reversal moves 16x16 tiles, and the
-// search takes a square root only where a bin can beat the best so far.
+// registers, the bit reversal moves 16x16 tiles and does the first three
+// stages (four at sixteen lanes) on the way, the other stages are fused in
+// pairs and run block by block while the data sits in the first-level cache,
+// and the search takes a square root only where a bin can beat the best so
+// far.
 //
 // Threads: every function may be called from any thread, on separate arrays.
 // The first call of transform (or prepare) builds the twiddle table, which
