@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "analysis/FastFourier.h"
 #include "edition/Edition.h"
@@ -88,6 +91,84 @@ struct L {
 };
 #include "analysis/TransformKernels.inl"
 }  // namespace scalar
+
+// ---- sixteen lanes, written once for two builds --------------------------
+// Generic vectors: the compiler gives them AVX-512's registers inside the
+// avx512 build below, and four SSE2 or Advanced SIMD registers each in the
+// lanes16 build, which makes the very same operations on the same lanes.
+// The functions are always inlined, so each build compiles them with its own
+// instruction set; nothing of theirs crosses a call, which is why the
+// warning about passing such vectors without AVX-512 does not matter here
+// (GCC gives it at the end of the file, so it is off to the end).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+struct Lanes16 {
+    static constexpr int32_t W = 16;
+    typedef float F __attribute__((vector_size(64)));
+    static constexpr int32_t WD = 8;
+    typedef float F8 __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(64)));
+    typedef int32_t I __attribute__((vector_size(64)));
+    [[gnu::always_inline]] static F load(const float* p) {
+        F v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
+    // Written out, not F{} + v: +0.0 + -0.0 is +0.0, and the twiddles hold -0.0.
+    [[gnu::always_inline]] static F splat(float v) { return F{v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v}; }
+    [[gnu::always_inline]] static D splatd(double v) { return D{v, v, v, v, v, v, v, v}; }
+    [[gnu::always_inline]] static D loadWide(const float* p) {
+        F8 v;
+        std::memcpy(&v, p, sizeof v);
+        return __builtin_convertvector(v, D);
+    }
+    [[gnu::always_inline]] static F absval(F v) { return reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff); }
+    [[gnu::always_inline]] static float maxLane(F v) {
+        float m = v[0];
+        for (int lane = 1; lane < W; ++lane) m = v[lane] > m ? v[lane] : m;
+        return m;
+    }
+    [[gnu::always_inline]] static double maxLane(D v) {
+        double m = v[0];
+        for (int lane = 1; lane < WD; ++lane) m = v[lane] > m ? v[lane] : m;
+        return m;
+    }
+    // Row p and row p + k trade the elements whose column has bit k set in
+    // one and clear in the other; done for k = 8, 4, 2, 1 that swaps every
+    // bit of the row with that of the column, which is the transpose.
+    [[gnu::always_inline]] static void transpose(F* r) {
+        for (int p = 0; p < 8; ++p) {
+            const F a = r[p], b = r[p + 8];
+            r[p] = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+            r[p + 8] = __builtin_shufflevector(a, b, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        }
+        for (int p = 0; p < 16; ++p) {
+            if ((p & 4) != 0) continue;
+            const F a = r[p], b = r[p + 4];
+            r[p] = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+            r[p + 4] = __builtin_shufflevector(a, b, 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+        }
+        for (int p = 0; p < 16; ++p) {
+            if ((p & 2) != 0) continue;
+            const F a = r[p], b = r[p + 2];
+            r[p] = __builtin_shufflevector(a, b, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+            r[p + 2] = __builtin_shufflevector(a, b, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+        }
+        for (int p = 0; p < 16; p += 2) {
+            const F a = r[p], b = r[p + 1];
+            r[p] = __builtin_shufflevector(a, b, 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30);
+            r[p + 1] = __builtin_shufflevector(a, b, 1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+        }
+    }
+};
+
+// The baseline build of the sixteen lanes.
+namespace lanes16 {
+using L = Lanes16;
+#include "analysis/TransformKernels.inl"
+}  // namespace lanes16
 
 #if FL_X86_VECTORS
 // ---- four lanes: the x86-64 baseline ------------------------------------
@@ -205,6 +286,24 @@ struct L {
 #else
 #pragma GCC pop_options
 #endif
+// ---- sixteen lanes: AVX-512F, chosen at run time ---------------------------
+// The same template as lanes16; AVX-512F has no fused multiply-add that the
+// compiler may use here either (-ffp-contract=off).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+namespace avx512 {
+using L = Lanes16;
+#include "analysis/TransformKernels.inl"
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 #endif  // FL_X86_VECTORS
 
 #if FL_ARM_VECTORS
@@ -261,18 +360,78 @@ struct L {
 }  // namespace neon
 #endif  // FL_ARM_VECTORS
 
+namespace {
+
+// One kernel's loops.
+struct Kernel {
+    void (*transform)(float*, float*, const float*, const float*);
+    int32_t (*strongestBin)(const float*, const float*);
+    float (*peakLevel)(const float*, int32_t);
+};
+
+#define FL_KERNEL(ns) \
+    Kernel { ns::transformAll, ns::strongestBinAll, ns::peakLevelAll }
+
+// An unsupported kernel runs the scalar loops.
+Kernel kernelFor(Isa isa) {
+    if (!supports(isa)) return FL_KERNEL(scalar);
+    switch (isa) {
+#if FL_X86_VECTORS
+        case Isa::Sse2:
+            return FL_KERNEL(sse2);
+        case Isa::Avx:
+            return FL_KERNEL(avx);
+        case Isa::Avx512:
+            return FL_KERNEL(avx512);
+#endif
+#if FL_ARM_VECTORS
+        case Isa::Neon:
+            return FL_KERNEL(neon);
+#endif
+        case Isa::Lanes16:
+            return FL_KERNEL(lanes16);
+        default:
+            return FL_KERNEL(scalar);
+    }
+}
+
+#undef FL_KERNEL
+
+}  // namespace
+
+const char* isaName(Isa isa) {
+    switch (isa) {
+        case Isa::Scalar:
+            return "scalar";
+        case Isa::Sse2:
+            return "sse2";
+        case Isa::Avx:
+            return "avx";
+        case Isa::Avx512:
+            return "avx512";
+        case Isa::Neon:
+            return "neon";
+        case Isa::Lanes16:
+            return "lanes16";
+    }
+    return "?";
+}
+
 bool supports(Isa isa) {
     switch (isa) {
         case Isa::Scalar:
+        case Isa::Lanes16:
             return true;
         case Isa::Sse2:
             return FL_X86_VECTORS != 0;
         case Isa::Avx:
+        case Isa::Avx512:
 #if FL_X86_VECTORS
-            // Checks the operating system's support for the wide registers
-            // too. The init makes it safe even before constructors have run.
+            // These check the operating system's support for the wide
+            // registers too (it must save them on a switch). The init makes
+            // them safe even before constructors have run.
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx");
+            return isa == Isa::Avx ? __builtin_cpu_supports("avx") != 0 : __builtin_cpu_supports("avx512f") != 0;
 #else
             return false;
 #endif
@@ -282,74 +441,80 @@ bool supports(Isa isa) {
     return false;
 }
 
-Isa preferredIsa() {
-    static const Isa isa = supports(Isa::Avx)    ? Isa::Avx
-                           : supports(Isa::Sse2) ? Isa::Sse2
-                           : supports(Isa::Neon) ? Isa::Neon
-                                                 : Isa::Scalar;
-    return isa;
+Isa widestIsa() {
+    for (const Isa isa : {Isa::Avx512, Isa::Avx, Isa::Sse2, Isa::Neon}) {
+        if (supports(isa)) return isa;
+    }
+    return Isa::Scalar;
 }
+
+bool kernelNamed(const char* name, Isa& isa, std::string& error) {
+    if (name == nullptr || *name == '\0') {
+        isa = widestIsa();
+        return true;
+    }
+    std::string known;
+    std::string here;
+    for (const Isa candidate : kAllIsas) {
+        if (std::strcmp(name, isaName(candidate)) == 0) {
+            if (supports(candidate)) {
+                isa = candidate;
+                return true;
+            }
+            for (const Isa runs : kAllIsas) {
+                if (!supports(runs)) continue;
+                here += here.empty() ? "" : ", ";
+                here += isaName(runs);
+            }
+            error = std::string(kKernelVariable) + ": kernel \"" + name + "\" does not run on this machine; it runs " +
+                    here;
+            return false;
+        }
+        known += known.empty() ? "" : ", ";
+        known += isaName(candidate);
+    }
+    error = std::string(kKernelVariable) + ": unknown kernel \"" + name + "\"; the kernels are " + known;
+    return false;
+}
+
+Isa preferredIsa() {
+    static const Isa chosen = [] {
+        Isa isa = widestIsa();
+        std::string error;
+        // Read once, before threads that could change the environment exist
+        // (the check below runs before main).
+        if (!kernelNamed(std::getenv(kKernelVariable), isa, error)) isa = widestIsa();  // NOLINT(concurrency-mt-unsafe)
+        return isa;
+    }();
+    return chosen;
+}
+
+void checkKernelVariable() {
+    Isa isa = Isa::Scalar;
+    std::string error;
+    if (kernelNamed(std::getenv(kKernelVariable), isa, error)) return;  // NOLINT(concurrency-mt-unsafe)
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+namespace {
+// A wrong name is refused at start, not when the first block is analysed.
+[[maybe_unused]] const bool kKernelVariableChecked = (checkKernelVariable(), true);
+}  // namespace
 
 void prepare() { (void)twiddles(); }
 
 void transform(float* re, float* im, Isa isa) {
     const TwiddleTable& tw = twiddles();
-    if (!supports(isa)) isa = Isa::Scalar;
-    switch (isa) {
-#if FL_X86_VECTORS
-        case Isa::Avx:
-            avx::transformAll(re, im, tw.cosine, tw.sine);
-            return;
-        case Isa::Sse2:
-            sse2::transformAll(re, im, tw.cosine, tw.sine);
-            return;
-#endif
-#if FL_ARM_VECTORS
-        case Isa::Neon:
-            neon::transformAll(re, im, tw.cosine, tw.sine);
-            return;
-#endif
-        default:
-            scalar::transformAll(re, im, tw.cosine, tw.sine);
-            return;
-    }
+    kernelFor(isa).transform(re, im, tw.cosine, tw.sine);
 }
 
-int32_t strongestBin(const float* re, const float* im, Isa isa) {
-    if (!supports(isa)) isa = Isa::Scalar;
-    switch (isa) {
-#if FL_X86_VECTORS
-        case Isa::Avx:
-            return avx::strongestBinAll(re, im);
-        case Isa::Sse2:
-            return sse2::strongestBinAll(re, im);
-#endif
-#if FL_ARM_VECTORS
-        case Isa::Neon:
-            return neon::strongestBinAll(re, im);
-#endif
-        default:
-            return scalar::strongestBinAll(re, im);
-    }
-}
+int32_t strongestBin(const float* re, const float* im, Isa isa) { return kernelFor(isa).strongestBin(re, im); }
 
 float peakLevel(const float* samples, int32_t count, Isa isa) {
     if (count <= 0) return 0.0f;
-    if (!supports(isa)) isa = Isa::Scalar;
-    switch (isa) {
-#if FL_X86_VECTORS
-        case Isa::Avx:
-            return avx::peakLevelAll(samples, count);
-        case Isa::Sse2:
-            return sse2::peakLevelAll(samples, count);
-#endif
-#if FL_ARM_VECTORS
-        case Isa::Neon:
-            return neon::peakLevelAll(samples, count);
-#endif
-        default:
-            return scalar::peakLevelAll(samples, count);
-    }
+    return kernelFor(isa).peakLevel(samples, count);
 }
 
 }  // namespace analysis::fast

@@ -2,7 +2,7 @@
 //
 // Included by FastTransform.cpp inside one namespace per instruction set, each
 // of which first defines `L`, the lane traits:
-//   L::W                 lanes per vector (1, 4 or 8)
+//   L::W                 lanes per vector (1, 4, 8 or 16)
 //   L::F                 W floats
 //   L::D, L::WD          WD doubles
 //   L::load, L::store    unaligned W floats; L::loadWide: WD floats, widened
@@ -14,6 +14,16 @@
 // regrouped. That is why the results are the same bits.
 
 namespace {
+
+// The loops over a pass's registers must unroll completely, or the arrays
+// that stand for the registers end up in memory.
+#ifndef FL_UNROLL
+#if defined(__clang__)
+#define FL_UNROLL _Pragma("clang loop unroll(full)")
+#else
+#define FL_UNROLL _Pragma("GCC unroll 32")
+#endif
+#endif
 
 using F = L::F;
 using D = L::D;
@@ -50,38 +60,49 @@ constexpr int32_t rev7(int32_t m) {
     im0 = im0 + t2;
 }
 
+// The tile pass does the first stages along a destination row, 8 elements
+// of it at a time (distances 1, 2, 4), or all 16 (distances 1 .. 8) when the
+// vectors are 16 lanes wide: then a transpose needs 16 rows, and the stage of
+// distance 8, which a 16-lane vector cannot do across its own lanes in the
+// later passes, is done here instead.
+constexpr int32_t kTileStages = W > 8 ? 4 : 3;
+constexpr int32_t kSpan = 1 << kTileStages;
+
 // Tile `src` (16 rows of 16, a local copy) goes to its place `dst` in the
-// arrays, and on the way through the registers gets the first three stages
-// (distances 1, 2, 4). Those stages work along a destination row, which is
-// a source column: with source rows loaded as vectors, each lane holds one
-// destination row, so the butterflies run down the lanes with one twiddle
-// for all of them, and a transpose at the end turns lanes back into rows.
+// arrays, and on the way through the registers gets the first stages. Those
+// stages work along a destination row, which is a source column: with source
+// rows loaded as vectors, each lane holds one destination row, so the
+// butterflies run down the lanes with one twiddle for all of them, and a
+// transpose at the end turns lanes back into rows.
 [[gnu::always_inline]] inline void tileFirstStages(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
                                                    const float* cosTab, const float* sinTab) {
-    const F c1 = L::splat(cosTab[1]), s1 = L::splat(sinTab[1]);
-    const F c2[2] = {L::splat(cosTab[2]), L::splat(cosTab[3])};
-    const F s2[2] = {L::splat(sinTab[2]), L::splat(sinTab[3])};
-    const F c4[4] = {L::splat(cosTab[4]), L::splat(cosTab[5]), L::splat(cosTab[6]), L::splat(cosTab[7])};
-    const F s4[4] = {L::splat(sinTab[4]), L::splat(sinTab[5]), L::splat(sinTab[6]), L::splat(sinTab[7])};
     for (int32_t lane = 0; lane < kTileSide; lane += W) {
-        for (int32_t half = 0; half < kTileSide; half += 8) {
-            // Element t of a destination row (t = column within the 8-column
-            // half) comes from source row rev4(half + t).
-            F re[8], im[8];
-            for (int32_t t = 0; t < 8; ++t) {
+        for (int32_t half = 0; half < kTileSide; half += kSpan) {
+            // Element t of a destination row (t = column within this span)
+            // comes from source row rev4(half + t).
+            F re[kSpan], im[kSpan];
+            FL_UNROLL
+            for (int32_t t = 0; t < kSpan; ++t) {
                 const int32_t row = kRev4[half + t];
                 re[t] = L::load(srcRe + row * kTileSide + lane);
                 im[t] = L::load(srcIm + row * kTileSide + lane);
             }
-            for (int32_t t = 0; t < 8; t += 2) butterfly(re[t], im[t], re[t + 1], im[t + 1], c1, s1);
-            for (int32_t t = 0; t < 8; t += 4) {
-                butterfly(re[t], im[t], re[t + 2], im[t + 2], c2[0], s2[0]);
-                butterfly(re[t + 1], im[t + 1], re[t + 3], im[t + 3], c2[1], s2[1]);
+            // Distance d pairs t with t + d; its twiddle is number t mod d of
+            // that stage (the span starts a group of every one of them).
+            FL_UNROLL
+            for (int32_t d = 1; d < kSpan; d *= 2) {
+                FL_UNROLL
+                for (int32_t t = 0; t < kSpan; ++t) {
+                    if ((t & d) != 0) continue;
+                    const int32_t at = d + (t & (d - 1));
+                    butterfly(re[t], im[t], re[t + d], im[t + d], L::splat(cosTab[at]), L::splat(sinTab[at]));
+                }
             }
-            for (int32_t t = 0; t < 4; ++t) butterfly(re[t], im[t], re[t + 4], im[t + 4], c4[t], s4[t]);
-            for (int32_t block = 0; block < 8; block += W) {
+            FL_UNROLL
+            for (int32_t block = 0; block < kSpan; block += W) {
                 L::transpose(re + block);
                 L::transpose(im + block);
+                FL_UNROLL
                 for (int32_t u = 0; u < W; ++u) {
                     const std::ptrdiff_t offset = kRev4[lane + u] * kTileRowStride + half + block;
                     L::store(dstRe + offset, re[block + u]);
@@ -100,8 +121,8 @@ constexpr int32_t rev7(int32_t m) {
     }
 }
 
-// 1. Bit reversal fused with the stages of distance 1, 2 and 4. A tile and
-//    its partner are both copied out before either place is written.
+// The bit reversal fused with the first stages. A tile and its partner are
+// both copied out before either place is written.
 inline void reverseAndFirstStages(float* re, float* im, const float* cosTab, const float* sinTab) {
     alignas(64) float aRe[kTileSide * kTileSide], aIm[kTileSide * kTileSide];
     alignas(64) float bRe[kTileSide * kTileSide], bIm[kTileSide * kTileSide];
@@ -121,64 +142,106 @@ inline void reverseAndFirstStages(float* re, float* im, const float* cosTab, con
     }
 }
 
-// 2. Two stages at once, distances h and 2h, over [begin, end): the quad
-//    i, i+h, i+2h, i+3h gets stage h (pairs i|i+h and i+2h|i+3h, twiddle g)
-//    and then stage 2h (pairs i|i+2h with twiddle g, i+h|i+3h with twiddle
-//    g+h), g = i - group start, while it stays in registers. The twiddles of
-//    distance h sit at [h, 2h) of the table, so this pass reads [h, 4h).
-//    Needs h >= W.
-inline void twoStages(float* re, float* im, std::ptrdiff_t begin, std::ptrdiff_t end, std::ptrdiff_t h,
-                      const float* cosTab, const float* sinTab) {
-    for (std::ptrdiff_t base = begin; base < end; base += 4 * h) {
+// K stages at once (1 or 2), distances h, .. 2^(K-1) h, over [begin, end): the
+// 2^K elements i + j*h (j < 2^K, i = group start + g, g < h) stay in
+// registers through all of them. Stage 2^s h pairs j with j + 2^s where bit
+// s of j is clear, with that stage's twiddle (j mod 2^s) h + g, exactly the
+// pairs and twiddles the plain algorithm gives those elements, one stage
+// after the other. The twiddles of distance D sit at [D, 2D) of the table,
+// so a pass reads [h, 2^K h). Needs h >= W.
+template <int32_t K>
+inline void fusedStages(float* re, float* im, std::ptrdiff_t begin, std::ptrdiff_t end, std::ptrdiff_t h,
+                        const float* cosTab, const float* sinTab) {
+    constexpr int32_t M = 1 << K;
+    for (std::ptrdiff_t base = begin; base < end; base += M * h) {
         float* r0 = re + base;
         float* i0 = im + base;
         for (std::ptrdiff_t g = 0; g < h; g += W) {
-            const F c1 = L::load(cosTab + h + g), s1 = L::load(sinTab + h + g);
-            const F c2 = L::load(cosTab + 2 * h + g), s2 = L::load(sinTab + 2 * h + g);
-            const F c3 = L::load(cosTab + 3 * h + g), s3 = L::load(sinTab + 3 * h + g);
-            F xr0 = L::load(r0 + g), xi0 = L::load(i0 + g);
-            F xr1 = L::load(r0 + h + g), xi1 = L::load(i0 + h + g);
-            F xr2 = L::load(r0 + 2 * h + g), xi2 = L::load(i0 + 2 * h + g);
-            F xr3 = L::load(r0 + 3 * h + g), xi3 = L::load(i0 + 3 * h + g);
-            butterfly(xr0, xi0, xr1, xi1, c1, s1);
-            butterfly(xr2, xi2, xr3, xi3, c1, s1);
-            butterfly(xr0, xi0, xr2, xi2, c2, s2);
-            butterfly(xr1, xi1, xr3, xi3, c3, s3);
-            L::store(r0 + g, xr0);
-            L::store(i0 + g, xi0);
-            L::store(r0 + h + g, xr1);
-            L::store(i0 + h + g, xi1);
-            L::store(r0 + 2 * h + g, xr2);
-            L::store(i0 + 2 * h + g, xi2);
-            L::store(r0 + 3 * h + g, xr3);
-            L::store(i0 + 3 * h + g, xi3);
+            F xr[static_cast<std::size_t>(M)], xi[static_cast<std::size_t>(M)];
+            FL_UNROLL
+            for (int32_t j = 0; j < M; ++j) {
+                xr[j] = L::load(r0 + j * h + g);
+                xi[j] = L::load(i0 + j * h + g);
+            }
+            FL_UNROLL
+            for (int32_t d = 1; d < M; d *= 2) {
+                FL_UNROLL
+                for (int32_t j = 0; j < M; ++j) {
+                    if ((j & d) != 0) continue;
+                    const std::ptrdiff_t at = (d + (j & (d - 1))) * h + g;
+                    butterfly(xr[j], xi[j], xr[j + d], xi[j + d], L::load(cosTab + at), L::load(sinTab + at));
+                }
+            }
+            FL_UNROLL
+            for (int32_t j = 0; j < M; ++j) {
+                L::store(r0 + j * h + g, xr[j]);
+                L::store(i0 + j * h + g, xi[j]);
+            }
         }
     }
 }
 
-// Stages whose groups fit in this many elements run block by block, so one
-// block (16 KiB of real and imaginary parts) stays in the first-level cache
-// through all of them.
-constexpr int32_t kCacheBlock = 2048;
+inline void stagesPass(int32_t k, float* re, float* im, std::ptrdiff_t begin, std::ptrdiff_t end, std::ptrdiff_t h,
+                       const float* cosTab, const float* sinTab) {
+    if (k == 2) {
+        fusedStages<2>(re, im, begin, end, h, cosTab, sinTab);
+    } else {
+        fusedStages<1>(re, im, begin, end, h, cosTab, sinTab);
+    }
+}
 
-// The 15 stages: 3 fused with the bit reversal, then pairs of stages.
-static_assert((15 - 3) % 2 == 0, "the stages after the first three must pair up");
+// Passes whose groups fit in this many elements run block by block, so one
+// block (32 KiB of real and imaginary parts, the first-level cache of the
+// machines measured) stays there through all of them.
+constexpr int32_t kCacheBlock = 4096;
+
+constexpr int32_t kStages = 15;
+static_assert(1 << kStages == kN, "one stage per bit of the index");
+
+// Stages per pass after the tile pass: twos, and a one at the end when the
+// count is odd. Threes were measured too: 16 vectors of data and their
+// twiddles spill out of AVX's 16 registers, and even with AVX-512's 32 the
+// passes of three were slower on the machines at hand.
+struct Schedule {
+    int32_t count = 0;
+    int32_t stages[kStages] = {};
+};
+
+constexpr Schedule schedule() {
+    Schedule plan;
+    int32_t left = kStages - kTileStages;
+    while (left > 0) {
+        const int32_t k = left >= 2 ? 2 : 1;
+        plan.stages[plan.count++] = k;
+        left -= k;
+    }
+    return plan;
+}
+
+constexpr Schedule kSchedule = schedule();
+static_assert((1 << kTileStages) >= W, "the passes after the tile pass need a distance of at least W");
 
 void transformAll(float* re, float* im, const float* cosTab, const float* sinTab) {
-    // 1. Bit reversal and distances 1, 2, 4.
     reverseAndFirstStages(re, im, cosTab, sinTab);
-    // 2. Distances 8 .. 512: their groups fit in a block, so all of them run
-    //    on one block before the next is touched.
-    int32_t firstWide = 8;
-    while (4 * firstWide <= kCacheBlock) firstWide *= 4;
-    for (int32_t begin = 0; begin < kN; begin += kCacheBlock) {
-        for (int32_t h = 8; h < firstWide; h *= 4) {
-            twoStages(re, im, begin, begin + kCacheBlock, h, cosTab, sinTab);
+    // The passes whose groups fit in a block run on one block before the
+    // next is touched; the rest go over the whole frame.
+    int32_t blocked = 0;
+    std::ptrdiff_t wideFrom = std::ptrdiff_t{1} << kTileStages;
+    while (blocked < kSchedule.count && (wideFrom << kSchedule.stages[blocked]) <= kCacheBlock) {
+        wideFrom <<= kSchedule.stages[blocked];
+        ++blocked;
+    }
+    for (std::ptrdiff_t begin = 0; begin < kN; begin += kCacheBlock) {
+        std::ptrdiff_t h = std::ptrdiff_t{1} << kTileStages;
+        for (int32_t p = 0; p < blocked; ++p) {
+            stagesPass(kSchedule.stages[p], re, im, begin, begin + kCacheBlock, h, cosTab, sinTab);
+            h <<= kSchedule.stages[p];
         }
     }
-    // 3. Distances 2048 .. 16384 over the whole frame.
-    for (int32_t h = firstWide; h < kN; h *= 4) {
-        twoStages(re, im, 0, kN, h, cosTab, sinTab);
+    std::ptrdiff_t h = wideFrom;
+    for (int32_t p = blocked; p < kSchedule.count; ++p) {
+        stagesPass(kSchedule.stages[p], re, im, 0, kN, h, cosTab, sinTab);
+        h <<= kSchedule.stages[p];
     }
 }
 

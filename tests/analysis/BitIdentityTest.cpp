@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -25,26 +26,13 @@
 #include "analysis/reference/LiteralReference.h"
 
 using analysis::fast::Isa;
+using analysis::fast::isaName;
+using analysis::fast::kAllIsas;
 using testsig::bits;
 using testsig::fromBits;
 using testsig::N;
 
 namespace {
-
-constexpr Isa kAllIsas[] = {Isa::Scalar, Isa::Sse2, Isa::Avx, Isa::Neon};
-const char* isaName(Isa isa) {
-    switch (isa) {
-        case Isa::Scalar:
-            return "scalar";
-        case Isa::Sse2:
-            return "sse2";
-        case Isa::Avx:
-            return "avx";
-        case Isa::Neon:
-            return "neon";
-    }
-    return "?";
-}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // x86's own NaN (what inf - inf and 0 * inf make), a plain quiet NaN, and a
@@ -392,17 +380,73 @@ TEST(PeakIdentity, EveryCountAndSpecialValue) {
 }
 
 // The vector loops are what the analyzer runs on each architecture: a build
-// that lost them would still match the plain algorithm, only slowly.
-TEST(FastInstructionSet, ArchitectureBaselineIsUsed) {
+// that lost them would still match the plain algorithm, only slowly. Where
+// the machine has AVX-512F, the sixteen-lane build of it is the widest.
+TEST(FastInstructionSet, WidestKernelIsUsed) {
 #if defined(__aarch64__)
     EXPECT_TRUE(analysis::fast::supports(Isa::Neon));
-    EXPECT_EQ(analysis::fast::preferredIsa(), Isa::Neon) << isaName(analysis::fast::preferredIsa());
+    EXPECT_EQ(analysis::fast::widestIsa(), Isa::Neon) << isaName(analysis::fast::widestIsa());
     EXPECT_FALSE(analysis::fast::supports(Isa::Sse2));
+    EXPECT_FALSE(analysis::fast::supports(Isa::Avx512));
 #elif defined(__x86_64__)
     EXPECT_TRUE(analysis::fast::supports(Isa::Sse2));
-    EXPECT_NE(analysis::fast::preferredIsa(), Isa::Scalar);
+    EXPECT_NE(analysis::fast::widestIsa(), Isa::Scalar);
     EXPECT_FALSE(analysis::fast::supports(Isa::Neon));
+    __builtin_cpu_init();
+    EXPECT_EQ(analysis::fast::supports(Isa::Avx512), __builtin_cpu_supports("avx512f") != 0);
+    if (!analysis::fast::supports(Isa::Avx512)) {
+        GTEST_SKIP() << "the avx512 kernel was not run: this processor or its operating system lacks AVX-512F; "
+                        "its sixteen-lane arithmetic was checked as lanes16";
+    }
+    EXPECT_EQ(analysis::fast::widestIsa(), Isa::Avx512) << isaName(analysis::fast::widestIsa());
 #endif
+    EXPECT_TRUE(analysis::fast::supports(Isa::Lanes16));
+}
+
+// Choosing a kernel by name: what the analyzer uses when FRETLUME_KERNEL is set.
+TEST(KernelChoice, NamesAndRefusals) {
+    Isa isa = Isa::Scalar;
+    std::string error;
+    ASSERT_TRUE(analysis::fast::kernelNamed(nullptr, isa, error));
+    EXPECT_EQ(isa, analysis::fast::widestIsa());
+    ASSERT_TRUE(analysis::fast::kernelNamed("", isa, error));
+    EXPECT_EQ(isa, analysis::fast::widestIsa());
+    for (const Isa candidate : kAllIsas) {
+        SCOPED_TRACE(isaName(candidate));
+        isa = Isa::Scalar;
+        error.clear();
+        EXPECT_EQ(analysis::fast::kernelNamed(isaName(candidate), isa, error), analysis::fast::supports(candidate));
+        if (analysis::fast::supports(candidate)) {
+            EXPECT_EQ(isa, candidate);
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find("does not run on this machine; it runs scalar, "), std::string::npos) << error;
+        }
+    }
+    for (const char* wrong : {"AVX", "avx2", "sse", " scalar", "scalar "}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_FALSE(analysis::fast::kernelNamed(wrong, isa, error));
+        EXPECT_EQ(error, std::string("FRETLUME_KERNEL: unknown kernel \"") + wrong +
+                             "\"; the kernels are scalar, sse2, avx, avx512, neon, lanes16");
+    }
+}
+
+// A wrong name ends the program before it analyses anything, with the reason.
+TEST(KernelChoiceDeathTest, UnknownNameEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            ::setenv(analysis::fast::kKernelVariable, "widest", 1);  // NOLINT(concurrency-mt-unsafe)
+            analysis::fast::checkKernelVariable();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(2), "FRETLUME_KERNEL: unknown kernel \"widest\"; the kernels are scalar, ");
+    EXPECT_EXIT(
+        {
+            ::setenv(analysis::fast::kKernelVariable, "scalar", 1);  // NOLINT(concurrency-mt-unsafe)
+            analysis::fast::checkKernelVariable();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Several threads transform at once; run alone (as CTest runs each test),
