@@ -65,6 +65,7 @@ public:
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
     void tellReading(const std::string& name, std::string_view words) override;
+    void describeReading(std::string_view words) override;
     QAbstractButton* widget() const { return button_; }
 
 private:
