@@ -3,10 +3,14 @@
 # bus, speaking through Speech Dispatcher and eSpeak NG into a null sink of
 # its own that nobody hears (and that the tuner does not record). Then the
 # tuner starts, its window is focused, and three tones of 8 s follow with
-# no key pressed: 84.79 Hz (E2, sharp), 110 Hz (A2, in tune), 319 Hz (E4,
-# flat). Orca's debug log holds what it said ("SPEECH OUTPUT" lines): during
-# each tone it says that tone's note with its state, and at most four lines
-# in any of the three tones.
+# no key pressed: 84.79 Hz (E2, sharp), 319 Hz (E4, flat), 110 Hz (A2, in
+# tune); then a glide of 20 s from 321 to 329.5 Hz (E4, 42 cents flat to in
+# tune), held. Orca's debug log holds what it said ("SPEECH OUTPUT" lines):
+# during each tone it says that tone's note with its state, and at most four
+# lines in any of the three tones; during the glide at least four cents
+# values, each fewer than the one before, then in tune, in 14 lines at most;
+# "where am I" (KP_Enter) half way through gives the cents of then, and
+# after the glide in tune.
 #   orca.sh PROGRAM [late]
 # With "late" the tuner starts first, before accessibility is on, and Orca
 # after it: the tuner joins when Orca turns accessibility on.
@@ -93,14 +97,25 @@ fi
 xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
 sleep 3
 
-tones=("84.79:E2, sharp" "110:A2, in tune" "319:E4, flat")
+tones=("84.79:E2, sharp" "319:E4, flat" "110:A2, in tune")
 starts=()
 for tone in "${tones[@]}"; do
   starts+=("$(now)")
   pulse_env_feed synth 3600 sine "${tone%%:*}" vol 0.1 || e2e_fail "cannot play ${tone%%:*} Hz"
   sleep 8
 done
+# A peg turned slowly: E4 from 42 cents flat up to in tune in 20 s, then held.
 starts+=("$(now)")
+pulse_env_feed synth 20 sine 321:329.5 vol 0.1 : synth 3600 sine 329.5 vol 0.1 || e2e_fail "cannot play the glide"
+# Half way, "where am I" (KP_Enter) asks for the reading of now.
+sleep 11
+xdotool key KP_Enter
+sleep 15
+glide_end=$(now)
+# "Where am I" asks for the reading of now: in tune.
+xdotool key KP_Enter
+sleep 3
+asked_end=$(now)
 pulse_env_quiet
 
 spoken 0 99 >"$E2E_ARTIFACTS/said"
@@ -116,6 +131,26 @@ for ((t = 0; t < ${#tones[@]}; t++)); do
   count=$(wc -l <"$E2E_ARTIFACTS/said-$t")
   ((count <= 4)) || e2e_fail "Orca said $count lines during the ${tones[t]%%:*} Hz tone: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
 done
+# During the glide: the cents, fewer at each telling (four values at least),
+# then in tune, and no more than 14 lines in all besides the answer to
+# "where am I" (the key's echo, and the focus with its description), which
+# gives the cents of then, not those first said (42).
+spoken "${starts[3]}" "$glide_end" >"$E2E_ARTIFACTS/said-glide-all"
+grep -Ev '^return ?$|push button' "$E2E_ARTIFACTS/said-glide-all" >"$E2E_ARTIFACTS/said-glide" || true
+glide=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-glide-all")
+count=$(wc -l <"$E2E_ARTIFACTS/said-glide")
+((count <= 14)) || e2e_fail "Orca said $count lines during the glide: $glide"
+asked=$(grep -m 1 'push button' "$E2E_ARTIFACTS/said-glide-all" | grep -Eo '[0-9]+ cents?' | cut -d ' ' -f 1)
+[[ -n $asked ]] && ((asked < 42)) ||
+  e2e_fail "where am I half way through the glide did not give the cents of then: $glide"
+grep -Eo '[0-9]+ cents?|in tune' "$E2E_ARTIFACTS/said-glide" | awk '
+  /in tune/ { if (n >= 4) tuned = 1; next }
+  { cents = $1 + 0; if (n > 0 && cents >= last) bad = 1; last = cents; n++ }
+  END { exit !(tuned && !bad) }' ||
+  e2e_fail "during the glide Orca did not say four or more cents, each fewer, then in tune: $glide"
+spoken "$glide_end" "$asked_end" >"$E2E_ARTIFACTS/said-asked"
+grep -q "in tune" "$E2E_ARTIFACTS/said-asked" ||
+  e2e_fail "where am I did not give the reading of now (in tune): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"
 echo "PASS orca"
