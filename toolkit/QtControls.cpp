@@ -166,8 +166,10 @@ private:
 // "lit: " and what it means when lit, kLitDescriptionProperty); before its
 // first light the accessible description (from the form).
 //
-// A light (once lit or put out through its control) also has a text, its
-// name and whether it is lit: "Flat, off", "E2, lit: the string is in tune".
+// Text: the name, and for a light (once lit or put out through its control)
+// whether it is lit: "Flat, off", "E2, lit: the string is in tune". Always
+// there, so that a client that learnt the button's interfaces before its
+// first light reads that too.
 class ControlButtonAccessible final : public QAccessibleWidget, public WordsText {
 public:
     explicit ControlButtonAccessible(QAbstractButton* button)
@@ -175,7 +177,7 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface) {
-            return widget()->property(kLitProperty).isValid() ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+            return static_cast<QAccessibleTextInterface*>(this);
         }
         return QAccessibleWidget::interface_cast(t);
     }
@@ -183,7 +185,7 @@ public:
     QString words() const override {
         const QVariant lit = widget()->property(kLitProperty);
         if (!lit.isValid()) {
-            return {};
+            return text(QAccessible::Name);
         }
         return text(QAccessible::Name) + QStringLiteral(", ") + lightWords(widget(), lit.toBool());
     }

@@ -66,10 +66,11 @@ orca_tty=$(head -n 1 "$A11Y_DIR/tty")
 [[ -c $orca_tty ]] || e2e_fail "no terminal for Orca's log"
 now() { date +%H:%M:%S.%6N; }
 # spoken FROM TO: the words Orca said from time FROM up to TO, one a line
-# (Orca writes each as 'WORDS' followed by the voice's settings).
+# (Orca writes each as 'WORDS' followed by the voice's settings, in braces
+# or, for flat review, in a list).
 spoken() {
   grep -a "SPEECH OUTPUT: '" "$log" | awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' |
-    sed -E "s/^.*SPEECH OUTPUT: '(.*)'( ?\{.*\})?$/\1/"
+    sed -E "s/^.*SPEECH OUTPUT: '(.*)'( ?\{.*\}| ?\[\{.*\}\])?$/\1/"
 }
 
 begun=$(now)
@@ -116,6 +117,14 @@ glide_end=$(now)
 xdotool key KP_Enter
 sleep 3
 asked_end=$(now)
+# Flat review: the line of the focus (the lights), then the lines below it
+# (the needle among them), each read as it is now.
+# (Keypad 8 and 9 without Num Lock, as Orca wants them.)
+for key in KP_Up KP_Prior KP_Prior; do
+  xdotool key "$key"
+  sleep 2
+done
+reviewed_end=$(now)
 pulse_env_quiet
 
 spoken 0 99 >"$E2E_ARTIFACTS/said"
@@ -151,6 +160,12 @@ grep -Eo '[0-9]+ cents?|in tune' "$E2E_ARTIFACTS/said-glide" | awk '
 spoken "$glide_end" "$asked_end" >"$E2E_ARTIFACTS/said-asked"
 grep -q "in tune" "$E2E_ARTIFACTS/said-asked" ||
   e2e_fail "where am I did not give the reading of now (in tune): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
+spoken "$asked_end" "$reviewed_end" >"$E2E_ARTIFACTS/said-review"
+review=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-review")
+grep -q "Flat, off" "$E2E_ARTIFACTS/said-review" && grep -q "E4, lit" "$E2E_ARTIFACTS/said-review" ||
+  e2e_fail "flat review did not read the lights by whether they are lit: $review"
+grep -Eq "^(in tune|[0-9]+ cents? (flat|sharp))" "$E2E_ARTIFACTS/said-review" && ! grep -q percent "$E2E_ARTIFACTS/said-review" ||
+  e2e_fail "flat review did not read the needle in cents: $review"
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"
 echo "PASS orca"
