@@ -55,11 +55,16 @@ std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, ch
 }
 
 ReadingVoice::Say ReadingVoice::tick(const std::string* note, int32_t mode, int32_t target) {
-    if (note == nullptr) {
-        return Say::Nothing;  // nothing new on screen: the reading standing goes on standing
+    if (note == nullptr && held_.note == nullptr) {
+        return Say::Nothing;
     }
+    // A tick that matched nothing (a store whose estimate fell between the
+    // windows, as a leaked sub-harmonic of a loud string does) leaves the
+    // screen as it was: the reading on it goes on standing, and its hold
+    // goes on running, or a store of that kind would hold back the telling
+    // of a reading that has stood all along.
     // In tune is in tune, wherever the needle target was left.
-    const Reading now{note, mode, mode == kModeInTune ? kNeedleInTune : target};
+    const Reading now = note == nullptr ? held_ : Reading{note, mode, mode == kModeInTune ? kNeedleInTune : target};
     if (now != held_) {
         held_ = now;
         heldTicks_ = 1;  // this tick is its first
@@ -72,11 +77,11 @@ ReadingVoice::Say ReadingVoice::tick(const std::string* note, int32_t mode, int3
     if (heldTicks_ < kReadingHoldTicks || now == told_) {
         return Say::Nothing;
     }
-    const ReadingPart part = note != told_.note   ? ReadingPart::Whole
-                             : mode != told_.mode ? ReadingPart::StateAndCents
-                                                  : ReadingPart::Cents;
+    const ReadingPart part = now.note != told_.note   ? ReadingPart::Whole
+                             : now.mode != told_.mode ? ReadingPart::StateAndCents
+                                                      : ReadingPart::Cents;
     told_ = now;
-    wordsLength_ = readingWords(*note, mode, now.target, words_, sizeof words_, part);
+    wordsLength_ = readingWords(*now.note, now.mode, now.target, words_, sizeof words_, part);
     return Say::Tell;
 }
 

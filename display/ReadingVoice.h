@@ -57,7 +57,8 @@ public:
 
     // One display tick: the entry's name the tick matched, its mode and the
     // needle target; `note` is null when the tick matched nothing (the last
-    // reading stays on screen, and so it stays the reading).
+    // reading stays on screen, and so it stays the reading, standing on: it
+    // may be told on such a tick, but nothing else is).
     Say tick(const std::string* note, int32_t mode, int32_t target);
 
     // The reading last told: its note (null before the first) and the words

@@ -157,13 +157,22 @@ TEST(ReadingVoice, AlternatingReadingsAreNotTold) {
 
 TEST(ReadingVoice, TicksWithoutAMatchLeaveTheReadingStanding) {
     display::ReadingVoice voice;
-    // Gaps (silence, a sound outside every window) neither tell nor restart.
+    // Gaps (a sound outside every window) tell nothing of their own and
+    // restart nothing: the reading on screen stands on through them.
     EXPECT_THAT(told(voice, {{nullptr, 0, 50, 200},
                              {&kE2, kSharp, 91, kHold / 2},
                              {nullptr, 0, 91, 100},
                              {&kE2, kSharp, 91, kHold / 2},
                              {nullptr, 0, 91, 400}}),
-                ElementsAre(at(200 + kHold / 2 + 100 + kHold / 2 - 1, "E2, sharp, 41 cents")));
+                ElementsAre(at(200 + kHold - 1, "E2, sharp, 41 cents")));
+    // In tune is told a hold after it came, though the store after it read
+    // a leaked sub-harmonic that matched no window (53 Hz for A2).
+    display::ReadingVoice tuning;
+    EXPECT_THAT(told(tuning, {{&kA2, kFlat, 34, 400},
+                              {&kA2, kInTune, 50, kOneStore},
+                              {nullptr, kFlat, 34, kOneStore},
+                              {&kA2, kInTune, 50, 400}}),
+                ElementsAre(at(kHold - 1, "A2, flat, 16 cents"), at(400 + kHold - 1, "in tune")));
 }
 
 TEST(ReadingVoice, TellsAtMostOnceInAnyHoldOfTicks) {
