@@ -190,6 +190,7 @@ public:
         return text(QAccessible::Name) + QStringLiteral(", ") + lightWords(widget(), lit.toBool());
     }
 
+    using WordsText::text;
     QString text(QAccessible::Text t) const override {
         const auto* button = static_cast<const QAbstractButton*>(widget());
         if (t == QAccessible::Name) {
