@@ -150,8 +150,9 @@ glide=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-glide-all")
 count=$(wc -l <"$E2E_ARTIFACTS/said-glide")
 ((count <= 14)) || e2e_fail "Orca said $count lines during the glide: $glide"
 asked=$(grep -m 1 'push button' "$E2E_ARTIFACTS/said-glide-all" | grep -Eo '[0-9]+ cents?' | cut -d ' ' -f 1)
-[[ -n $asked ]] && ((asked < 42)) ||
+if [[ -z $asked ]] || ((asked >= 42)); then
   e2e_fail "where am I half way through the glide did not give the cents of then: $glide"
+fi
 grep -Eo '[0-9]+ cents?|in tune' "$E2E_ARTIFACTS/said-glide" | awk '
   /in tune/ { if (n >= 4) tuned = 1; next }
   { cents = $1 + 0; if (n > 0 && cents >= last) bad = 1; last = cents; n++ }
@@ -162,10 +163,13 @@ grep -q "in tune" "$E2E_ARTIFACTS/said-asked" ||
   e2e_fail "where am I did not give the reading of now (in tune): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
 spoken "$asked_end" "$reviewed_end" >"$E2E_ARTIFACTS/said-review"
 review=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-review")
-grep -q "Flat, off" "$E2E_ARTIFACTS/said-review" && grep -q "E4, lit" "$E2E_ARTIFACTS/said-review" ||
+if ! grep -q "Flat, off" "$E2E_ARTIFACTS/said-review" || ! grep -q "E4, lit" "$E2E_ARTIFACTS/said-review"; then
   e2e_fail "flat review did not read the lights by whether they are lit: $review"
-grep -Eq "^(in tune|[0-9]+ cents? (flat|sharp))" "$E2E_ARTIFACTS/said-review" && ! grep -q percent "$E2E_ARTIFACTS/said-review" ||
+fi
+if ! grep -Eq "^(in tune|[0-9]+ cents? (flat|sharp))$" "$E2E_ARTIFACTS/said-review" ||
+  grep -q percent "$E2E_ARTIFACTS/said-review"; then
   e2e_fail "flat review did not read the needle in cents: $review"
+fi
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"
 echo "PASS orca"
