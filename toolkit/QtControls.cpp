@@ -506,15 +506,22 @@ void showReading(QAbstractButton* button, const std::string& name, std::string_v
     const QString newName = QString::fromStdString(name);
     QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
     const bool renamed = button->property(kToldNameProperty).toString() != newName;
-    const qulonglong count = nextReading(button);
-    telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
     if (!renamed || !QAccessible::isActive()) {
+        nextReading(button);
+        telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
         sayWords(button, newWords);
         return;
     }
     // A screen reader that presents the focused button anew on a name change
     // takes its description then as already said (Orca 47 does): the words
-    // follow once it has, so that it says them too.
+    // follow once it has, so that it says them too, and the description the
+    // name comes with is not the words (as the reading of now, shown before,
+    // may well be), or they would count as said already.
+    if (button->property(kToldWordsProperty).toString() == newWords) {
+        showDescription(button, {});
+    }
+    const qulonglong count = nextReading(button);
+    telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
     QTimer::singleShot(kWordsAfterNameMs, button, [button, count, newWords = std::move(newWords)] {
         if (button->property(kReadingCountProperty).toULongLong() == count) {
             sayWords(button, newWords);

@@ -156,7 +156,9 @@ def set_value(node, value):
 def needle_words(node):
     """What a review of the window reads of the needle: its text."""
     try:
-        return node.get_text(0, -1)
+        # (Named through the interface: AT-SPI 2.56 gives the accessible a
+        # get_text of its own.)
+        return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
     except GLib.Error as error:
         return f"(no text: {error.message})"
 
