@@ -110,8 +110,11 @@ starts+=("$(now)")
 pulse_env_feed synth 20 sine 321:329.5 vol 0.1 : synth 3600 sine 329.5 vol 0.1 || e2e_fail "cannot play the glide"
 # Half way, "where am I" (KP_Enter) asks for the reading of now.
 sleep 11
+asked_at=$(now)
 xdotool key KP_Enter
-sleep 15
+sleep 3
+answered_at=$(now)
+sleep 12
 glide_end=$(now)
 # "Where am I" asks for the reading of now: in tune.
 xdotool key KP_Enter
@@ -142,14 +145,22 @@ for ((t = 0; t < ${#tones[@]}; t++)); do
 done
 # During the glide: the cents, fewer at each telling (four values at least),
 # then in tune, and no more than 14 lines in all besides the answer to
-# "where am I" (the key's echo, and the focus with its description), which
-# gives the cents of then, not those first said (42).
+# "where am I", which gives the cents of then, not those first said (42).
+# Orca presents an object in sentences ("E4 push button E4, flat, 21
+# cents." from Orca 43; "E4 button." and "E4, flat, 21 cents." from Orca
+# 47), where the readings it is told carry no full stop; Orca 43 also
+# echoes the key ("return").
 spoken "${starts[3]}" "$glide_end" >"$E2E_ARTIFACTS/said-glide-all"
-grep -Ev '^return ?$|push button' "$E2E_ARTIFACTS/said-glide-all" >"$E2E_ARTIFACTS/said-glide" || true
+spoken "$asked_at" "$answered_at" | grep -E '\.$|^return ?$' >"$E2E_ARTIFACTS/said-answer" || true
+{
+  spoken "${starts[3]}" "$asked_at"
+  spoken "$asked_at" "$answered_at" | grep -Ev '\.$|^return ?$'
+  spoken "$answered_at" "$glide_end"
+} >"$E2E_ARTIFACTS/said-glide"
 glide=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-glide-all")
 count=$(wc -l <"$E2E_ARTIFACTS/said-glide")
 ((count <= 14)) || e2e_fail "Orca said $count lines during the glide: $glide"
-asked=$(grep -m 1 'push button' "$E2E_ARTIFACTS/said-glide-all" | grep -Eo '[0-9]+ cents?' | cut -d ' ' -f 1)
+asked=$(grep -Eo '[0-9]+ cents?' "$E2E_ARTIFACTS/said-answer" | head -n 1 | cut -d ' ' -f 1)
 if [[ -z $asked ]] || ((asked >= 42)); then
   e2e_fail "where am I half way through the glide did not give the cents of then: $glide"
 fi
