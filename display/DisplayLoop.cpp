@@ -81,10 +81,16 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
     }
 
-    // 5. The reading in words, once it has stood long enough to be told.
-    if (state.voice.tick(matched, mode, state.needleTarget)) {
+    // 5. The reading in words: shown on every change, told once it has
+    //    stood long enough.
+    const ReadingVoice::Say say = state.voice.tick(matched, mode, state.needleTarget);
+    if (say != ReadingVoice::Say::Nothing) {
         auto* note = static_cast<toolkit::Button*>(state.context->objectForKey("keybutton"));
-        note->tellReading(*state.voice.note(), state.voice.words());
+        if (say == ReadingVoice::Say::Tell) {
+            note->tellReading(*state.voice.note(), state.voice.words());
+        } else {
+            note->describeReading(state.voice.reading());
+        }
     }
     return state.needleTarget;
 }

@@ -53,9 +53,9 @@ DisplayState startDisplay(toolkit::Dictionary* context);
 // One tick without its sleep: reads sampleAnalyzer.fundamentalFreq once,
 // matches it, sets the lights and the target, writes "slider value = %d\n"
 // with the target to `trace` (current edition only; null writes nothing),
-// then steps the needle, and last tells the note button the reading in words
-// when the voice says it is time (Button::tellReading, about once in over a
-// second at most). Calls VelmoraTuner::lightButtons/animateDisplay.
+// then steps the needle, and last gives the note button the reading in words:
+// shown whenever it changes (Button::describeReading), told when the voice
+// says it is time (Button::tellReading, about once in over a second at most). Calls VelmoraTuner::lightButtons/animateDisplay.
 // Never waits on the trace's reader: a line it cannot take now is dropped.
 // Allocates nothing. Returns the target.
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace);

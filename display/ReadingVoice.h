@@ -3,13 +3,22 @@
 //
 // The display shows every analysis at once; a voice must not. ReadingVoice
 // is fed every display tick and decides when the reading is told again:
-// only when the note or its state (flat, in tune, sharp) changed, and only
-// once the new reading has stood for kReadingHoldTicks ticks. That is longer
-// than one analysis (a full store lasts 0.74 s, and a wrong note from a
-// single store has stood for up to 0.88 s), so a reading that the next
-// analysis takes back is never told, and two tellings are at least that
-// far apart. The cents are not part of what must change: a steady tone is
-// told once, however its needle walks.
+// whenever the note, its state (flat, in tune, sharp) or its cents differ
+// from what was told last, once the new reading has stood for
+// kReadingHoldTicks ticks. That is longer than one analysis (a full store
+// lasts 0.74 s, and a wrong note from a single store has stood for up to
+// 0.88 s), so a reading that the next analysis takes back is never told, a
+// steady string is told once, and two tellings are at least the hold apart:
+// a peg turned slowly is told about once for each new value, whichever way
+// it turns, and never faster than a voice can say it.
+//
+// A telling says only what is new since the last one: a new note in full
+// ("E4, flat, 42 cents"), a new state with its cents ("sharp, 5 cents",
+// "in tune"), new cents alone ("31 cents").
+//
+// Apart from the tellings, every change of the reading is handed on at once
+// in full, to be shown without being said, so what a user asks for is the
+// reading of now.
 //
 // Display thread only; allocates nothing.
 #pragma once
@@ -24,32 +33,56 @@ namespace display {
 // 60 ticks: 1.2 s at least (a tick is 20 ms of sleep plus its work).
 inline constexpr int32_t kReadingHoldTicks = 60;
 
+// Which part of a reading goes into words.
+enum class ReadingPart : uint8_t {
+    Whole,          // "E4, flat, 42 cents", "E4, in tune"
+    StateAndCents,  // "flat, 42 cents", "in tune"
+    Cents,          // "42 cents"; in tune: "in tune"
+};
+
 // The words for a reading: the note's name, the indicator mode (0 flat,
 // 1 sharp, 2 in tune) and the needle target, whose distance from 50 is the
 // cents. Written into `out` (cut to fit, no terminator); returns the length.
 // A mode other than 0..2 gives the note's name alone.
-std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, char* out, std::size_t size);
+std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, char* out, std::size_t size,
+                         ReadingPart part = ReadingPart::Whole);
 
 class ReadingVoice {
 public:
+    enum class Say : uint8_t {
+        Nothing,
+        Show,  // the reading changed: reading() holds it, to be shown, not said
+        Tell,  // the reading is to be said now: note() and words() hold it
+    };
+
     // One display tick: the entry's name the tick matched, its mode and the
     // needle target; `note` is null when the tick matched nothing (the last
-    // reading stays on screen, and so it stays the reading). True when the
-    // reading is to be told now: note() and words() then hold it.
-    bool tick(const std::string* note, int32_t mode, int32_t target);
+    // reading stays on screen, and so it stays the reading, standing on: it
+    // may be told on such a tick, but nothing else is).
+    Say tick(const std::string* note, int32_t mode, int32_t target);
 
-    // The reading last told: its note (null before the first) and words.
-    const std::string* note() const { return toldNote_; }
-    std::string_view words() const { return {words_, length_}; }
+    // The reading last told: its note (null before the first) and the words
+    // it was told in.
+    const std::string* note() const { return told_.note; }
+    std::string_view words() const { return {words_, wordsLength_}; }
+    // The reading standing now, in full.
+    std::string_view reading() const { return {reading_, readingLength_}; }
 
 private:
-    const std::string* toldNote_ = nullptr;
-    int32_t toldMode_ = -1;
-    const std::string* heldNote_ = nullptr;  // the reading standing now, and for how long
-    int32_t heldMode_ = -1;
+    struct Reading {
+        const std::string* note = nullptr;
+        int32_t mode = -1;
+        int32_t target = 0;
+        bool operator==(const Reading&) const = default;
+    };
+
+    Reading told_;
+    Reading held_;  // the reading standing now, and for how long
     int32_t heldTicks_ = 0;
     char words_[48] = {};
-    std::size_t length_ = 0;
+    std::size_t wordsLength_ = 0;
+    char reading_[48] = {};
+    std::size_t readingLength_ = 0;
 };
 
 }  // namespace display

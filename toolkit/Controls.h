@@ -50,6 +50,11 @@ public:
         static_cast<void>(name);
         static_cast<void>(words);
     }
+    // The reading of now as the button's description, for assistive
+    // technology to find when asked, without a screen reader saying it;
+    // the name stays that of the reading last told. Callers may call it
+    // on every change of the reading.
+    virtual void describeReading(std::string_view words) { static_cast<void>(words); }
 };
 
 class Slider : public Object {

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPair>
 #include <QPalette>
+#include <QRect>
 #include <QSlider>
 #include <QString>
 #include <QThread>
@@ -63,8 +64,6 @@ constexpr const char* kTitledProperty = "titled";
 // and description from then on.
 constexpr const char* kToldNameProperty = "toldName";
 constexpr const char* kToldWordsProperty = "toldWords";
-// Set on a needle while its control moves it.
-constexpr const char* kMovingProperty = "movingNeedle";
 
 // At most one value change a second is told of a needle; the last one
 // always is.
@@ -100,6 +99,63 @@ private:
     std::unordered_set<const QObject*> widgets_;
 };
 
+// Whether a light is lit, in words: "off", or "lit: " and what it means.
+QString lightWords(const QWidget* light, bool lit) {
+    if (!lit) {
+        return QStringLiteral("off");
+    }
+    const QString about = light->property(kLitDescriptionProperty).toString();
+    return about.isEmpty() ? QStringLiteral("lit") : QStringLiteral("lit: ") + about;
+}
+
+// Words as a widget's text for assistive technology: what a screen reader's
+// review of the window (Orca's flat review) reads of an object that has a
+// text, in place of its name or a value of its own making. Read-only, no
+// caret, no selection; each character takes its share of the widget's width.
+class WordsText : public QAccessibleTextInterface {
+public:
+    explicit WordsText(const QWidget* widget) : widget_(widget) {}
+
+    virtual QString words() const = 0;
+
+    QString text(int startOffset, int endOffset) const override {
+        return words().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(words().size()); }
+    QRect characterRect(int offset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset >= count) {
+            return {};
+        }
+        const QRect area(widget_->mapToGlobal(QPoint(0, 0)), widget_->size());
+        const int left = area.left() + area.width() * offset / count;
+        return {left, area.top(), area.left() + area.width() * (offset + 1) / count - left, area.height()};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QRect area(widget_->mapToGlobal(QPoint(0, 0)), widget_->size());
+        if (!area.contains(point) || area.width() == 0) {
+            return -1;
+        }
+        return (point.x() - area.left()) * characterCount() / area.width();
+    }
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void scrollToSubstring(int, int) override {}
+
+private:
+    const QWidget* widget_;
+};
+
 // What assistive technology is told about a control's button. Everything
 // is read from the widget when asked (UI thread), so nothing needs keeping
 // up to date while no one asks.
@@ -109,10 +165,32 @@ private:
 // words once told; for a light, whether it is lit, in words ("off", or
 // "lit: " and what it means when lit, kLitDescriptionProperty); before its
 // first light the accessible description (from the form).
-class ControlButtonAccessible final : public QAccessibleWidget {
+//
+// Text: the name, and for a light (once lit or put out through its control)
+// whether it is lit: "Flat, off", "E2, lit: the string is in tune". Always
+// there, so that a client that learnt the button's interfaces before its
+// first light reads that too.
+class ControlButtonAccessible final : public QAccessibleWidget, public WordsText {
 public:
-    explicit ControlButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit ControlButtonAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::Button), WordsText(button) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString words() const override {
+        const QVariant lit = widget()->property(kLitProperty);
+        if (!lit.isValid()) {
+            return text(QAccessible::Name);
+        }
+        return text(QAccessible::Name) + QStringLiteral(", ") + lightWords(widget(), lit.toBool());
+    }
+
+    using WordsText::text;
     QString text(QAccessible::Text t) const override {
         const auto* button = static_cast<const QAbstractButton*>(widget());
         if (t == QAccessible::Name) {
@@ -130,11 +208,7 @@ public:
             }
             const QVariant lit = button->property(kLitProperty);
             if (lit.isValid()) {
-                if (!lit.toBool()) {
-                    return QStringLiteral("off");
-                }
-                const QString about = button->property(kLitDescriptionProperty).toString();
-                return about.isEmpty() ? QStringLiteral("lit") : QStringLiteral("lit: ") + about;
+                return lightWords(button, lit.toBool());
             }
         }
         return QAccessibleWidget::text(t);
@@ -152,20 +226,18 @@ public:
 };
 
 // A control's slider is a needle: it shows, and takes nothing from
-// assistive technology. Its value reads as the distance from the centre of
-// its range (for the tuning needle, cents from in tune); setting it or
-// stepping it does nothing.
-class NeedleAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+// assistive technology. It has no value to set or step (a value would come
+// with increase and decrease actions, and a request to set it that reports
+// success while nothing moves); what it shows is its text instead, the
+// distance from the centre of its range in words (for the tuning needle,
+// cents from in tune): "31 cents flat", "in tune", "1 cent sharp".
+class NeedleAccessible final : public QAccessibleWidget, public WordsText {
 public:
-    explicit NeedleAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit NeedleAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider), WordsText(slider) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ValueInterface) {
-            // While the control moves it, the slider's own value event finds
-            // no value here and goes nowhere; the control tells the changes
-            // itself, at its own pace.
-            return widget()->property(kMovingProperty).toBool() ? nullptr
-                                                                : static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
         }
         return QAccessibleWidget::interface_cast(t);
     }
@@ -176,11 +248,19 @@ public:
         return state;
     }
 
-    QVariant currentValue() const override { return slider()->value() - centre(); }
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return slider()->maximum() - centre(); }
-    QVariant minimumValue() const override { return slider()->minimum() - centre(); }
-    QVariant minimumStepSize() const override { return 1; }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString&) override {}
+
+    QString words() const override {
+        const int cents = slider()->value() - centre();
+        if (cents == 0) {
+            return QStringLiteral("in tune");
+        }
+        return QStringLiteral("%1 %2 %3")
+            .arg(std::abs(cents))
+            .arg(std::abs(cents) == 1 ? QStringLiteral("cent") : QStringLiteral("cents"),
+                 cents < 0 ? QStringLiteral("flat") : QStringLiteral("sharp"));
+    }
 
 private:
     const QSlider* slider() const { return static_cast<const QSlider*>(widget()); }
@@ -241,9 +321,16 @@ void adopt(QWidget* widget) {
 // itself sends it in newer releases: from the object's path, on the
 // accessibility bus connection the bridge opened ("a11y"). Without that
 // connection, Qt's own event.
+//
+// Without `text` (a null QString) the event carries a number instead: a
+// client drops the copy of the property it keeps and asks again when it
+// needs it, and a screen reader has nothing to say.
 void tellProperty(QWidget* widget, QAccessibleInterface* iface, QAccessible::Event kind, const QString& text) {
     const QDBusConnection bus(QStringLiteral("a11y"));
     if (!bus.isConnected()) {
+        if (text.isNull()) {
+            return;  // Qt's own event would carry the text, and be said
+        }
         QAccessibleEvent event(widget, kind);
         QAccessible::updateAccessibility(&event);
         return;
@@ -253,7 +340,8 @@ void tellProperty(QWidget* widget, QAccessibleInterface* iface, QAccessible::Eve
         QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
     signal << (kind == QAccessible::NameChanged ? QStringLiteral("accessible-name")
                                                 : QStringLiteral("accessible-description"))
-           << 0 << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariantMap();
+           << 0 << 0 << QVariant::fromValue(QDBusVariant(text.isNull() ? QVariant(0) : QVariant(text)))
+           << QVariantMap();
     bus.send(signal);
 }
 
@@ -279,8 +367,8 @@ void telling(QWidget* widget, Change change) {
     }
 }
 
-// Tells the needle's value to assistive technology at most once every
-// kNeedleEventGapMs, and always its last value. A child of the needle; UI
+// Tells the needle's words to assistive technology at most once every
+// kNeedleEventGapMs, and always its last ones. A child of the needle; UI
 // thread.
 class NeedlePace final : public QObject {
 public:
@@ -311,9 +399,17 @@ public:
 private:
     void tell() {
         told_.start();
-        if (QAccessible::isActive()) {
-            QAccessibleValueChangeEvent event(slider_, slider_->value());
+        QAccessibleInterface* iface =
+            QAccessible::isActive() ? QAccessible::queryAccessibleInterface(slider_) : nullptr;
+        QAccessibleTextInterface* text = iface != nullptr ? iface->textInterface() : nullptr;
+        if (text == nullptr) {
+            return;
+        }
+        const QString words = text->text(0, text->characterCount());
+        if (words != words_) {
+            QAccessibleTextUpdateEvent event(slider_, 0, words_, words);
             QAccessible::updateAccessibility(&event);
+            words_ = words;
         }
     }
 
@@ -322,6 +418,7 @@ private:
     QSlider* slider_;
     QTimer timer_;
     QElapsedTimer told_;
+    QString words_;  // as last told
 };
 
 }  // namespace
@@ -373,34 +470,76 @@ void showFont(QAbstractButton* button, const Font& font) {
 }
 
 void showValue(QSlider* slider, int32_t value) {
-    if (!QAccessible::isActive()) {
-        slider->setValue(value);
-        return;
-    }
     const int before = slider->value();
-    slider->setProperty(kMovingProperty, true);
     slider->setValue(value);
-    slider->setProperty(kMovingProperty, false);
-    if (slider->value() != before) {
+    if (QAccessible::isActive() && slider->value() != before) {
         NeedlePace::of(slider)->moved();
     }
 }
+
+namespace {
+
+// Counts a button's readings and descriptions, so that words that were
+// to follow a new name give way to any that came after them.
+constexpr const char* kReadingCountProperty = "readingCount";
+
+qulonglong nextReading(QAbstractButton* button) {
+    const qulonglong count = button->property(kReadingCountProperty).toULongLong() + 1;
+    button->setProperty(kReadingCountProperty, count);
+    return count;
+}
+
+// The words as the button's description, said: the change is sent with
+// its text even when the description was those words already (shown
+// before they were told).
+void sayWords(QAbstractButton* button, const QString& words) {
+    button->setProperty(kToldWordsProperty, words);
+    QAccessibleInterface* iface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    if (iface != nullptr) {
+        tellProperty(button, iface, QAccessible::DescriptionChanged, iface->text(QAccessible::Description));
+    }
+}
+
+}  // namespace
 
 void showReading(QAbstractButton* button, const std::string& name, std::string_view words) {
     const QString newName = QString::fromStdString(name);
     QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
     const bool renamed = button->property(kToldNameProperty).toString() != newName;
-    telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
     if (!renamed || !QAccessible::isActive()) {
-        telling(button, [button, &newWords] { button->setProperty(kToldWordsProperty, newWords); });
+        nextReading(button);
+        telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
+        sayWords(button, newWords);
         return;
     }
     // A screen reader that presents the focused button anew on a name change
     // takes its description then as already said (Orca 47 does): the words
-    // follow once it has, so that it says them too.
-    QTimer::singleShot(kWordsAfterNameMs, button, [button, newWords = std::move(newWords)] {
-        telling(button, [button, &newWords] { button->setProperty(kToldWordsProperty, newWords); });
+    // follow once it has, so that it says them too, and the description the
+    // name comes with is not the words (as the reading of now, shown before,
+    // may well be), or they would count as said already.
+    if (button->property(kToldWordsProperty).toString() == newWords) {
+        showDescription(button, {});
+    }
+    const qulonglong count = nextReading(button);
+    telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
+    QTimer::singleShot(kWordsAfterNameMs, button, [button, count, newWords = std::move(newWords)] {
+        if (button->property(kReadingCountProperty).toULongLong() == count) {
+            sayWords(button, newWords);
+        }
     });
+}
+
+void showDescription(QAbstractButton* button, std::string_view words) {
+    nextReading(button);
+    const QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+    if (button->property(kToldWordsProperty).toString() == newWords) {
+        return;
+    }
+    button->setProperty(kToldWordsProperty, newWords);
+    QAccessibleInterface* iface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    if (iface != nullptr) {
+        tellProperty(button, iface, QAccessible::DescriptionChanged, QString());
+    }
 }
 
 QtButton::QtButton(QAbstractButton* button) : button_(button) {
@@ -417,6 +556,8 @@ void QtButton::setFont(const Font& font) { UiQueue::instance().setFont(button_, 
 void QtButton::tellReading(const std::string& name, std::string_view words) {
     UiQueue::instance().tellReading(button_, name, words);
 }
+
+void QtButton::describeReading(std::string_view words) { UiQueue::instance().describeReading(button_, words); }
 
 QtSlider::QtSlider(QSlider* slider) : slider_(slider) {
     UiQueue::instance().track(slider);

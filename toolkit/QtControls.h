@@ -16,20 +16,26 @@
 // Assistive technology (AT-SPI) sees the same: once lit or put out through
 // its control, a button is checkable, and checked while lit, and its
 // description says so in words ("off", or "lit: " and what it means,
-// kLitDescriptionProperty); once titled through its control it is named by its title
-// (until then by its accessible name, e.g. from the form). Once a reading
-// is told (tellReading), the reading's name and words are the button's
-// name and description instead, whatever it shows, until the next one:
-// a screen reader on the focused button says each reading once, and not
-// the titles that come and go between them. Lighting a button sends a state
-// change, titling it a name change, telling a reading a name change (when
-// the name is new) and then a description change, all from the UI thread
+// kLitDescriptionProperty); once titled through its control it is named by
+// its title (until then by its accessible name, e.g. from the form). Its
+// text is its name and, for a light, whether it is lit ("Flat, off"), which
+// is what a review of the window by position reads. Once a reading is told
+// (tellReading), the reading's name and words are the button's name and
+// description instead, whatever it shows, until the next one: a screen
+// reader on the focused button says each reading once, and not the titles
+// that come and go between them. A reading described (describeReading)
+// becomes the description without being said: the change goes out without
+// its text, so clients ask for it again when they need it and a screen
+// reader has nothing to say. Lighting a button sends a state change, titling
+// it a name change, telling a reading a name change (when the name is new)
+// and then a description change with the words, all from the UI thread
 // where the widget changes.
 //
-// A slider's control makes it a needle for assistive technology: read-only
-// (setting or stepping its value does nothing), its value the distance from
-// the centre of its range, and its value changes told at most once a
-// second (the last one always), not on every step.
+// A slider's control makes it a needle for assistive technology: read-only,
+// with no value to set or step and no action, its text the distance from
+// the centre of its range in words ("31 cents flat", "in tune"), and its
+// changes told at most once a second (the last one always), not on every
+// step.
 //
 // With no assistive technology listening nothing is sent and nothing is
 // kept: names, states and values are read from the widget only when asked.
@@ -65,6 +71,7 @@ public:
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
     void tellReading(const std::string& name, std::string_view words) override;
+    void describeReading(std::string_view words) override;
     QAbstractButton* widget() const { return button_; }
 
 private:

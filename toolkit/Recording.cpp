@@ -34,6 +34,16 @@ void RecordingButton::tellReading(const std::string& name, std::string_view word
     log_.append(name_ + ".tellReading(" + name + "|" + std::string(words) + ")");
 }
 
+void RecordingButton::describeReading(std::string_view words) {
+    const std::lock_guard lock(mutex_);
+    described_.assign(words);
+}
+
+std::string RecordingButton::described() const {
+    const std::lock_guard lock(mutex_);
+    return described_;
+}
+
 void RecordingSlider::setIntValue(int32_t value) { log_.append(name_ + ".setIntValue(" + std::to_string(value) + ")"); }
 
 Object* RecordingDictionary::objectForKey(std::string_view key) const {

@@ -7,6 +7,9 @@
 //   "<name>.tellReading(<name>|<words>)"
 //   "<name>.setIntValue(<value>)"
 //   "lookup(<key>)"             (RecordingDictionary::objectForKey)
+// A button's describeReading is state, not an event (it may come on every
+// tick that changes the reading): the button keeps the last words, for
+// described(), and logs nothing.
 //
 // Threads: the log takes a lock per line, so fakes may be called from any
 // thread (a display thread, say) while a test reads the log.
@@ -42,10 +45,14 @@ public:
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
     void tellReading(const std::string& name, std::string_view words) override;
+    void describeReading(std::string_view words) override;
+    std::string described() const;
 
 private:
     std::string name_;
     CallLog& log_;
+    mutable std::mutex mutex_;
+    std::string described_;  // guarded by mutex_
 };
 
 class RecordingSlider final : public Slider {

@@ -87,8 +87,26 @@ void UiQueue::setValue(QSlider* slider, int32_t value) {
 void UiQueue::tellReading(QAbstractButton* button, const std::string& name, std::string_view words) {
     Command command{Kind::Reading, button};
     command.text = name;
-    command.wordsLength = std::min(words.size(), kReadingWords);
-    std::copy_n(words.data(), command.wordsLength, command.words);
+    command.wordsLength = words.copy(command.words, kReadingWords);
+    submit(std::move(command), [](Shown&) { return true; });
+}
+
+void UiQueue::describeReading(QAbstractButton* button, std::string_view words) {
+    {
+        // Descriptions are never said: one the UI thread has not yet got to
+        // is of no use once there is a newer one.
+        const std::lock_guard lock(mutex_);
+        for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+            if (it->target != button) continue;
+            if (it->kind == Kind::Description) {
+                it->wordsLength = words.copy(it->words, kReadingWords);
+                return;
+            }
+            break;
+        }
+    }
+    Command command{Kind::Description, button};
+    command.wordsLength = words.copy(command.words, kReadingWords);
     submit(std::move(command), [](Shown&) { return true; });
 }
 
@@ -165,6 +183,10 @@ void UiQueue::apply(const Command& command) {
         case Kind::Reading:
             showReading(static_cast<QAbstractButton*>(command.target), command.text,
                         std::string_view(command.words, command.wordsLength));
+            break;
+        case Kind::Description:
+            showDescription(static_cast<QAbstractButton*>(command.target),
+                            std::string_view(command.words, command.wordsLength));
             break;
     }
 }

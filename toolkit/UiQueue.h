@@ -47,6 +47,7 @@ void showTitle(QAbstractButton* button, const std::string& title);
 void showFont(QAbstractButton* button, const Font& font);
 void showValue(QSlider* slider, int32_t value);
 void showReading(QAbstractButton* button, const std::string& name, std::string_view words);
+void showDescription(QAbstractButton* button, std::string_view words);
 
 class UiQueue {
 public:
@@ -66,6 +67,9 @@ public:
     void setValue(QSlider* slider, int32_t value);
     // Always queued; words beyond kReadingWords characters are cut.
     void tellReading(QAbstractButton* button, const std::string& name, std::string_view words);
+    // Queued unless the newest request for the button is a description
+    // still waiting, which these words then replace; cut as a reading's.
+    void describeReading(QAbstractButton* button, std::string_view words);
 
     static constexpr std::size_t kReadingWords = 47;
 
@@ -73,7 +77,7 @@ public:
     UiQueue& operator=(const UiQueue&) = delete;
 
 private:
-    enum class Kind : uint8_t { Light, Title, Font, Value, Reading };
+    enum class Kind : uint8_t { Light, Title, Font, Value, Reading, Description };
 
     struct Command {
         Kind kind;

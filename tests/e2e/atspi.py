@@ -7,25 +7,29 @@
 #   atspi.py events SECS      the name and checked-state changes sent in the
 #                             next SECS seconds, one a line, as they come:
 #                             event<TAB>source's name<TAB>new value or state
-#   atspi.py readings SECS    the name, description and value changes and the
-#                             focus changes of the next SECS seconds, as they
+#   atspi.py readings SECS    the name, description and value changes, the
+#                             text inserted and the focus changes of the
+#                             next SECS seconds, as they
 #                             come: seconds<TAB>event<TAB>source's role<TAB>
 #                             focused or -<TAB>new text (a name or
 #                             description the event carries, else the
-#                             source's own) or value
+#                             source's own name, or the text inserted), value,
+#                             or "-" for a description change that carries
+#                             no text
 #   atspi.py focus APP        the focused object of APP: role<TAB>name<TAB>
 #                             description
 #   atspi.py window APP       each window of APP: role<TAB>name
-#   atspi.py needle APP       the slider of APP: value<TAB>minimum<TAB>maximum,
-#                             then asks it for another value and steps it with
-#                             each of its actions, and prints the value again
+#   atspi.py needle APP       the slider of APP: its text, "actions: " and the
+#                             names of its actions, then asks it for another
+#                             value ("set: accepted" or "set: refused"), does
+#                             each of its actions, and prints its text again
 import sys
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # Named here rather than by the library, whose names change between
 # releases (AT-SPI 2.56 calls a push button just "button").
@@ -111,21 +115,52 @@ def needle(app_name):
     node = app and find(app, lambda n: n.get_role() == Atspi.Role.SLIDER)
     if node is None:
         return 1
-    # The accessible itself implements the Value and Action interfaces.
-    print(f"{node.get_current_value():g}\t{node.get_minimum_value():g}\t{node.get_maximum_value():g}")
+    print(needle_words(node))
     try:
-        node.set_current_value(node.get_minimum_value())
-    except GLib.Error as error:
-        print(f"# set value: {error.message}", file=sys.stderr)
-    for i in range(node.get_n_actions()):
-        print(f"# action {node.get_action_name(i)}", file=sys.stderr)
+        actions = [node.get_action_name(i) for i in range(node.get_n_actions())]
+    except GLib.Error:  # no Action interface at all
+        actions = []
+    print(f"actions: {' '.join(actions)}")
+    print(f"set: {set_value(node, -50.0)}")
+    for i, action in enumerate(actions):
         try:
             node.do_action(i)
         except GLib.Error as error:
-            print(f"# {node.get_action_name(i)}: {error.message}", file=sys.stderr)
+            print(f"# {action}: {error.message}", file=sys.stderr)
     time.sleep(0.5)
-    print(f"{node.get_current_value():g}")
+    print(needle_words(node))
     return 0
+
+
+def set_value(node, value):
+    """Asks the object for a value over the bus, as a screen reader would:
+    "accepted" when the program reports success, else "refused". (The
+    library itself cannot be asked when the object has no Value interface:
+    it aborts.)"""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    try:
+        bus.call_sync(node.app.bus_name, node.path, "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.atspi.Value", "CurrentValue", GLib.Variant("d", value))),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+    except GLib.Error as error:
+        print(f"# set value: {error.message}", file=sys.stderr)
+        return "refused"
+    return "accepted"
+
+
+def needle_words(node):
+    """What a review of the window reads of the needle: its text."""
+    try:
+        # (Named through the interface: AT-SPI 2.56 gives the accessible a
+        # get_text of its own.)
+        return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+    except GLib.Error as error:
+        return f"(no text: {error.message})"
 
 
 def readings(seconds):
@@ -141,7 +176,7 @@ def readings(seconds):
             elif isinstance(event.any_data, str):
                 text = event.any_data
             elif event.type.endswith("accessible-description"):
-                text = source.get_description()
+                text = "-"
             else:
                 text = source.get_name()
         except GLib.Error:
@@ -150,7 +185,8 @@ def readings(seconds):
 
     listener = Atspi.EventListener.new(seen)
     for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description",
-                 "object:property-change:accessible-value", "object:state-changed:focused"):
+                 "object:property-change:accessible-value", "object:state-changed:focused",
+                 "object:text-changed:insert"):
         listener.register(kind)
     print("listening", flush=True)
     loop = GLib.MainLoop()

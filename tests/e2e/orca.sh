@@ -3,10 +3,14 @@
 # bus, speaking through Speech Dispatcher and eSpeak NG into a null sink of
 # its own that nobody hears (and that the tuner does not record). Then the
 # tuner starts, its window is focused, and three tones of 8 s follow with
-# no key pressed: 84.79 Hz (E2, sharp), 110 Hz (A2, in tune), 319 Hz (E4,
-# flat). Orca's debug log holds what it said ("SPEECH OUTPUT" lines): during
-# each tone it says that tone's note with its state, and at most four lines
-# in any of the three tones.
+# no key pressed: 84.79 Hz (E2, sharp), 319 Hz (E4, flat), 110 Hz (A2, in
+# tune); then a glide of 20 s from 321 to 329.5 Hz (E4, 42 cents flat to in
+# tune), held. Orca's debug log holds what it said ("SPEECH OUTPUT" lines):
+# during each tone it says that tone's note with its state, and at most four
+# lines in any of the three tones; during the glide at least four cents
+# values, each fewer than the one before, then in tune, in 14 lines at most;
+# "where am I" (KP_Enter) half way through gives the cents of then, and
+# after the glide in tune.
 #   orca.sh PROGRAM [late]
 # With "late" the tuner starts first, before accessibility is on, and Orca
 # after it: the tuner joins when Orca turns accessibility on.
@@ -60,10 +64,11 @@ orca_tty=$(head -n 1 "$A11Y_DIR/tty")
 [[ -c $orca_tty ]] || e2e_fail "no terminal for Orca's log"
 now() { date +%H:%M:%S.%6N; }
 # spoken FROM TO: the words Orca said from time FROM up to TO, one a line
-# (Orca writes each as 'WORDS' followed by the voice's settings).
+# (Orca writes each as 'WORDS' followed by the voice's settings, in braces
+# or, for flat review, in a list).
 spoken() {
   grep -a "SPEECH OUTPUT: '" "$log" | awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' |
-    sed -E "s/^.*SPEECH OUTPUT: '(.*)'( ?\{.*\})?$/\1/"
+    sed -E "s/^.*SPEECH OUTPUT: '(.*)'( ?\{.*\}| ?\[\{.*\}\])?$/\1/"
 }
 
 begun=$(now)
@@ -91,14 +96,36 @@ fi
 xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
 sleep 3
 
-tones=("84.79:E2, sharp" "110:A2, in tune" "319:E4, flat")
+tones=("84.79:E2, sharp" "319:E4, flat" "110:A2, in tune")
 starts=()
 for tone in "${tones[@]}"; do
   starts+=("$(now)")
   pulse_env_feed synth 3600 sine "${tone%%:*}" vol 0.1 || e2e_fail "cannot play ${tone%%:*} Hz"
   sleep 8
 done
+# A peg turned slowly: E4 from 42 cents flat up to in tune in 20 s, then held.
 starts+=("$(now)")
+pulse_env_feed synth 20 sine 321:329.5 vol 0.1 : synth 3600 sine 329.5 vol 0.1 || e2e_fail "cannot play the glide"
+# Half way, "where am I" (KP_Enter) asks for the reading of now.
+sleep 11
+asked_at=$(now)
+xdotool key KP_Enter
+sleep 3
+answered_at=$(now)
+sleep 12
+glide_end=$(now)
+# "Where am I" asks for the reading of now: in tune.
+xdotool key KP_Enter
+sleep 3
+asked_end=$(now)
+# Flat review: the line of the focus (the lights), then the lines below it
+# (the needle among them), each read as it is now.
+# (Keypad 8 and 9 without Num Lock, as Orca wants them.)
+for key in KP_Up KP_Prior KP_Prior; do
+  xdotool key "$key"
+  sleep 2
+done
+reviewed_end=$(now)
 pulse_env_quiet
 
 spoken 0 99 >"$E2E_ARTIFACTS/said"
@@ -114,6 +141,44 @@ for ((t = 0; t < ${#tones[@]}; t++)); do
   count=$(wc -l <"$E2E_ARTIFACTS/said-$t")
   ((count <= 4)) || e2e_fail "Orca said $count lines during the ${tones[t]%%:*} Hz tone: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
 done
+# During the glide: the cents, fewer at each telling (four values at least),
+# then in tune, and no more than 14 lines in all besides the answer to
+# "where am I", which gives the cents of then, not those first said (42).
+# Orca presents an object in sentences ("E4 push button E4, flat, 21
+# cents." from Orca 43; "E4 button." and "E4, flat, 21 cents." from Orca
+# 47), where the readings it is told carry no full stop; Orca 43 also
+# echoes the key ("return").
+spoken "${starts[3]}" "$glide_end" >"$E2E_ARTIFACTS/said-glide-all"
+spoken "$asked_at" "$answered_at" | grep -E '\.$|^return ?$' >"$E2E_ARTIFACTS/said-answer" || true
+{
+  spoken "${starts[3]}" "$asked_at"
+  spoken "$asked_at" "$answered_at" | grep -Ev '\.$|^return ?$'
+  spoken "$answered_at" "$glide_end"
+} >"$E2E_ARTIFACTS/said-glide"
+glide=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-glide-all")
+count=$(wc -l <"$E2E_ARTIFACTS/said-glide")
+((count <= 14)) || e2e_fail "Orca said $count lines during the glide: $glide"
+asked=$(grep -Eo '[0-9]+ cents?' "$E2E_ARTIFACTS/said-answer" | head -n 1 | cut -d ' ' -f 1)
+if [[ -z $asked ]] || ((asked >= 42)); then
+  e2e_fail "where am I half way through the glide did not give the cents of then: $glide"
+fi
+grep -Eo '[0-9]+ cents?|in tune' "$E2E_ARTIFACTS/said-glide" | awk '
+  /in tune/ { if (n >= 4) tuned = 1; next }
+  { cents = $1 + 0; if (n > 0 && cents >= last) bad = 1; last = cents; n++ }
+  END { exit !(tuned && !bad) }' ||
+  e2e_fail "during the glide Orca did not say four or more cents, each fewer, then in tune: $glide"
+spoken "$glide_end" "$asked_end" >"$E2E_ARTIFACTS/said-asked"
+grep -q "in tune" "$E2E_ARTIFACTS/said-asked" ||
+  e2e_fail "where am I did not give the reading of now (in tune): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
+spoken "$asked_end" "$reviewed_end" >"$E2E_ARTIFACTS/said-review"
+review=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-review")
+if ! grep -q "Flat, off" "$E2E_ARTIFACTS/said-review" || ! grep -q "E4, lit" "$E2E_ARTIFACTS/said-review"; then
+  e2e_fail "flat review did not read the lights by whether they are lit: $review"
+fi
+if ! grep -Eq "^(in tune|[0-9]+ cents? (flat|sharp))$" "$E2E_ARTIFACTS/said-review" ||
+  grep -q percent "$E2E_ARTIFACTS/said-review"; then
+  e2e_fail "flat review did not read the needle in cents: $review"
+fi
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"
 echo "PASS orca"

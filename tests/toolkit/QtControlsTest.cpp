@@ -21,6 +21,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/QtTestEnvironment.h"
@@ -347,33 +348,74 @@ TEST(QtControls, AssistiveTechnologyReadsTheReadingAndTheLightsInWords) {
     deliverPosted();
     EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("A2, in tune"));
+
+    // Between tellings the description follows the reading of now, the
+    // newest of those still queued; the name stays the note last told.
+    noteControl.describeReading("A2, flat, 12 cents");
+    noteControl.describeReading("A2, flat, 9 cents");
+    deliverPosted();
+    EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("A2, flat, 9 cents"));
+    noteControl.tellReading("A2", "flat, 9 cents");
+    noteControl.describeReading("E2, sharp, 3 cents");
+    deliverPosted();
+    EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
+    EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("E2, sharp, 3 cents"));
+
+    // A screen reader reviewing the window by position reads each light's
+    // text: its name, and whether it is lit and what that means.
+    auto words = [](QWidget* w) {
+        QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(w)->textInterface();
+        return t != nullptr ? t->text(0, t->characterCount()) : QStringLiteral("(no text)");
+    };
+    sharpControl.highlight(true);
+    deliverPosted();
+    EXPECT_EQ(words(sharp), QStringLiteral("Sharp, lit: tune down"));
+    EXPECT_EQ(words(note), QStringLiteral("A2, lit"));
+    noteControl.highlight(false);
+    deliverPosted();
+    EXPECT_EQ(words(note), QStringLiteral("A2, off"));
 }
 
-// The needle to assistive technology: cents from the centre of its range,
-// read-only whatever is asked of it.
-TEST(QtControls, TheNeedleReadsCentsFromTheCentreAndTakesNothing) {
+// The needle to assistive technology: its words are the cents from the
+// centre of its range and the way they lie, never a value of its range; it
+// takes nothing, and offers nothing to do.
+TEST(QtControls, TheNeedleReadsCentsInWordsAndTakesNothing) {
     QWidget window;
     auto* needle = new QSlider(Qt::Horizontal, &window);
     needle->setRange(-56, 156);
     needle->setValue(50);
     toolkit::QtSlider control(needle);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(needle);
-    ASSERT_NE(iface->valueInterface(), nullptr);
     EXPECT_EQ(iface->role(), QAccessible::Slider);
-    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 0);
-    EXPECT_EQ(iface->valueInterface()->minimumValue().toInt(), -106);
-    EXPECT_EQ(iface->valueInterface()->maximumValue().toInt(), 106);
     EXPECT_TRUE(iface->state().readOnly);
-    iface->valueInterface()->setCurrentValue(-56);
+    // No value: a value would bring increase and decrease actions, and a
+    // request to set it that reports success while nothing moves.
+    EXPECT_EQ(iface->valueInterface(), nullptr);
     if (QAccessibleActionInterface* actions = iface->actionInterface()) {
-        for (const QString& action : actions->actionNames()) actions->doAction(action);
+        EXPECT_TRUE(actions->actionNames().isEmpty());
+        for (const char* action : {"Increase", "Decrease", "SetFocus"}) actions->doAction(QString::fromLatin1(action));
     }
     EXPECT_EQ(needle->value(), 50);
 
-    control.setIntValue(91);
-    control.setIntValue(-6);
-    deliverPosted();
-    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), -56);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    auto words = [text] { return text->text(0, text->characterCount()); };
+    EXPECT_EQ(words(), QStringLiteral("in tune"));
+    for (const auto& [value, expected] : {std::pair{91, "41 cents sharp"}, std::pair{-6, "56 cents flat"},
+                                          std::pair{49, "1 cent flat"}, std::pair{51, "1 cent sharp"}}) {
+        control.setIntValue(value);
+        deliverPosted();
+        EXPECT_EQ(words(), QString::fromLatin1(expected));
+    }
+    // Each character has its place on the needle, for a review by position.
+    window.resize(300, 40);
+    needle->setGeometry(0, 0, 300, 40);
+    const QRect first = text->characterRect(0);
+    const QRect last = text->characterRect(text->characterCount() - 1);
+    EXPECT_GT(first.width(), 0);
+    EXPECT_LT(first.right(), last.left());
+    EXPECT_EQ(text->offsetAtPoint(last.center()), text->characterCount() - 1);
 }
 
 const std::string kMessage = "First line.\n\nSecond <b>line</b> & more.";
