@@ -6,18 +6,24 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 #include "toolkit/QtControls.h"
+#include "toolkit/Process.h"
 #include "toolkit/StandardOutput.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -42,6 +48,54 @@ public:
     }
 };
 
+// Qt's raster painter hands the pieces of a large fill to the global thread
+// pool and waits for them all. A pool thread the system refuses takes its
+// piece with it (Qt 6.4 keeps no note of the failed start), and the window's
+// first paint then waits forever. So the pool gets its few threads here, for
+// the life of the process, and each is seen running before anything paints:
+// a pool that cannot get them ends the program at once, with a line.
+constexpr int kPaintThreads = 2;
+constexpr int kPaintThreadWaitMs = 3000;
+
+// The system's words from Qt's own warning about a refused thread
+// ("QThread::start: Thread creation error (REASON)"), kept while the pool
+// starts; UI thread only.
+QString poolRefusal;
+QtMessageHandler qtHandler = nullptr;
+
+void notePoolRefusal(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+    static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
+    if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
+        poolRefusal = match.captured(1);
+    }
+    qtHandler(type, where, message);
+}
+
+bool paintThreadsStarted() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(kPaintThreads);
+    pool->setExpiryTimeout(-1);
+    // Each piece holds its thread until all have arrived, so that every one
+    // of them needs a thread of its own. Shared, as a piece may still be
+    // leaving its wait when this returns.
+    struct Roll {
+        QSemaphore arrived;
+        QSemaphore leave;
+    };
+    const auto roll = std::make_shared<Roll>();
+    qtHandler = qInstallMessageHandler(notePoolRefusal);
+    for (int i = 0; i < kPaintThreads; ++i) {
+        pool->start([roll] {
+            roll->arrived.release();
+            roll->leave.acquire();
+        });
+    }
+    const bool all = roll->arrived.tryAcquire(kPaintThreads, kPaintThreadWaitMs);
+    qInstallMessageHandler(qtHandler);
+    roll->leave.release(kPaintThreads);
+    return all;
+}
+
 }  // namespace
 
 int applicationMain(int argc, char** argv) {
@@ -54,6 +108,12 @@ int applicationMain(int argc, char** argv) {
     toolkit::standardOutput();
 
     QApplication app(argc, argv);
+    if (!paintThreadsStarted()) {
+        toolkit::reportRefusedThread("Thread (pooled)",
+                                     poolRefusal.isEmpty() ? "no reason given" : poolRefusal.toStdString(),
+                                     "Qt cannot draw the window, and the tuner cannot start");
+        toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+    }
     // Lives until the process ends, like the application's other objects.
     QAccessible::installActivationObserver(new FocusTeller);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));

@@ -32,6 +32,11 @@ public:
     // Controller operations, implemented in app/.
     void awakeFromNib();
     [[noreturn]] void catchAudioError();
+    // A thread the tuner cannot work without could not start: the line on
+    // standard error, the alert, and the exit with kThreadErrorStatus.
+    [[noreturn]] static void catchThreadError(const std::string& thread, const std::string& role,
+                                              const std::string& reason);
+    static constexpr int kThreadErrorStatus = 1;
 #if !FRETLUME_CLASSIC
     void iphoneBtnPushed(toolkit::Object* sender);
 #endif
