@@ -56,7 +56,7 @@ ThreadStart startNamedThread(const char* name, std::function<void()> body) {
     error = pthread_create(&thread, &attributes, runLaunch, launch.get());
     pthread_attr_destroy(&attributes);
     if (error == 0) {
-        launch.release();  // the thread's now
+        [[maybe_unused]] Launch* const handedOver = launch.release();  // the thread's now
     }
     return {error};
 }

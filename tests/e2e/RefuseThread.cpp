@@ -28,7 +28,8 @@ struct Rule {
 
 Rule readRule() {
     Rule rule;
-    const char* text = std::getenv("FL_REFUSE_THREAD");
+    // Read once; nothing in the program under test changes its environment.
+    const char* text = std::getenv("FL_REFUSE_THREAD");  // NOLINT(concurrency-mt-unsafe)
     if (text == nullptr) {
         return rule;
     }
