@@ -7,6 +7,7 @@
 #include "analysis/AnalysisWorker.h"
 #include "capture/TunerAudioInput.h"
 #include "capture/unit/LiveAudioUnit.h"
+#include "display/DisplayContext.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"
 #include "toolkit/Controls.h"
@@ -20,19 +21,13 @@
 #endif
 
 void VelmoraTuner::awakeFromNib() {
-    // 1. The display context; it lives until the process ends.
-    auto* context = new toolkit::Dictionary;
-    // 2. (No release pool: C++ frees temporaries at the end of their scope.)
-    // 3. The one audio input object: empty store, writing allowed, gate closed.
+    // The display context, complete before the display thread starts, so
+    // that it reads it with no lock; it lives until the process ends.
+    toolkit::Dictionary* const context =
+        display::newDisplayContext({displaySlider, keyButton, sharp, flat}, FreqKeyName::FL_GET_TONAL_FREQUENCES());
+    // The one audio input object: empty store, writing allowed, gate closed.
     auto* audioInput = new VLAudioInput;
-    // 4. The four controls and the note table, complete before the display
-    //    thread starts, so that it reads them with no lock.
-    context->setObject(displaySlider, "slider");
-    context->setObject(keyButton, "keybutton");
-    context->setObject(sharp, "sharp");
-    context->setObject(flat, "flat");
-    context->setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
-    // 5. Every note name is drawn in the bold system font of 48 points.
+    // Every note name is drawn in the bold system font of 48 points.
     if (auto* button = dynamic_cast<toolkit::Button*>(keyButton)) {
         button->setFont(toolkit::boldSystemFontOfSize(48.0f));
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/FastFourier.h"
+#include "display/DisplayContext.h"
 #include "display/VelmoraTuner.h"
 #include "edition/Edition.h"
 #include "toolkit/Controls.h"
@@ -15,7 +16,7 @@ namespace display {
 DisplayState startDisplay(toolkit::Dictionary* context) {
     DisplayState state;
     state.context = context;
-    const auto* notes = static_cast<const toolkit::Dictionary*>(context->objectForKey("notes"));
+    const auto* notes = static_cast<const toolkit::Dictionary*>(context->objectForKey(kNotesKey));
     for (toolkit::Object* value : notes->allValues()) {
         state.entries.push_back(static_cast<const FreqKeyName*>(value));
     }
@@ -83,7 +84,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
 
     // 5. The reading in words, once it has stood long enough to be told.
     if (state.voice.tick(matched, mode, state.needleTarget)) {
-        auto* note = static_cast<toolkit::Button*>(state.context->objectForKey("keybutton"));
+        auto* note = static_cast<toolkit::Button*>(state.context->objectForKey(kKeyButtonKey));
         note->tellReading(*state.voice.note(), state.voice.words());
     }
     return state.needleTarget;

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
 #include "display/VelmoraTuner.h"
 #include "toolkit/Controls.h"
@@ -14,9 +15,9 @@ toolkit::Button* buttonFor(toolkit::Dictionary* context, const char* key) {
 }  // namespace
 
 void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
-    toolkit::Button* const note = buttonFor(context, "keybutton");
-    toolkit::Button* const sharpLight = buttonFor(context, "sharp");
-    toolkit::Button* const flatLight = buttonFor(context, "flat");
+    toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
+    toolkit::Button* const sharpLight = buttonFor(context, display::kSharpKey);
+    toolkit::Button* const flatLight = buttonFor(context, display::kFlatKey);
     if (mode == display::kModeSharp) {
         note->highlight(false);
         sharpLight->highlight(true);
@@ -33,8 +34,8 @@ void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
 }
 
 void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
-    auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey("slider"));
-    toolkit::Button* const note = buttonFor(context, "keybutton");
+    auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey(display::kSliderKey));
+    toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
     slider->setIntValue(needleValue);
     note->setTitle(noteName);
 }

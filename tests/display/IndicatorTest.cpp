@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DisplayContext.h"
+#include "display/DisplayContext.h"
 #include "display/VelmoraTuner.h"
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Calls = std::vector<std::string>;
 
@@ -57,6 +60,15 @@ TEST(AnimateDisplay, SetsTheNeedleUnchangedThenTheTitle) {
     expected.insert(expected.end(),
                     {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(147)", "keybutton.setTitle(E4)"});
     EXPECT_THAT(ctx.log.calls(), ElementsAreArray(expected));
+}
+
+TEST(DisplayContext, HoldsTheControlsAndTheNoteTableUnderTheKeysTheOperationsReadInTheProgramsOrder) {
+    toolkit::Object slider, keyButton, sharp, flat;
+    toolkit::Dictionary notes;
+    const std::unique_ptr<toolkit::Dictionary> context(
+        display::newDisplayContext({&slider, &keyButton, &sharp, &flat}, &notes));
+    EXPECT_THAT(context->allKeys(), ElementsAre("slider", "keybutton", "sharp", "flat", "notes"));
+    EXPECT_THAT(context->allValues(), ElementsAre(&slider, &keyButton, &sharp, &flat, &notes));
 }
 
 }  // namespace
