@@ -18,10 +18,10 @@
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
-#include "display/VelmoraTuner.h"
+#include "app/VelmoraTuner.h"
 #include "edition/Edition.h"
-#include "toolkit/QtControls.h"
 #include "toolkit/Process.h"
+#include "toolkit/QtControls.h"
 #include "toolkit/StandardOutput.h"
 #include "toolkit/Threads.h"
 

@@ -1,6 +1,5 @@
-// The window controller's own operations: start-up, the audio alert and the
-// store button. Its display operations live in display/.
-#include "display/VelmoraTuner.h"
+// The window controller: start-up, the alerts and the store button.
+#include "app/VelmoraTuner.h"
 
 #include <string>
 

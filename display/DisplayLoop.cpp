@@ -6,7 +6,7 @@
 
 #include "analysis/FastFourier.h"
 #include "display/DisplayContext.h"
-#include "display/VelmoraTuner.h"
+#include "display/TunerDisplay.h"
 #include "edition/Edition.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Threads.h"
@@ -46,19 +46,19 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         const double q =
             (static_cast<double>(note) + static_cast<double>(std::fabs(note - f))) / static_cast<double>(note);
         if (f > note) {
-            VelmoraTuner::lightButtons(state.context, kModeSharp);
+            TunerDisplay::lightButtons(state.context, kModeSharp);
             state.needleTarget = static_cast<int32_t>(50.0 + 1200.0 * std::log2(q));
             state.shownName = &entry->keyName;
         } else if (f < note) {
-            VelmoraTuner::lightButtons(state.context, kModeFlat);
+            TunerDisplay::lightButtons(state.context, kModeFlat);
             state.needleTarget = static_cast<int32_t>(50.0 + -1200.0 * std::log2(q));
             state.shownName = &entry->keyName;
         } else {
-            VelmoraTuner::lightButtons(state.context, kModeInTune);
+            TunerDisplay::lightButtons(state.context, kModeInTune);
             state.needleTarget = kNeedleInTune;
             state.shownName = &entry->keyName;
             // Shows the name at once, with the needle where it still is.
-            VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+            TunerDisplay::animateDisplay(state.context, state.needleValue, *state.shownName);
         }
         matched = &entry->keyName;
         mode = f > note ? kModeSharp : f < note ? kModeFlat : kModeInTune;
@@ -79,7 +79,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     // 4. One unit toward the target: the needle's only smoothing.
     if (state.needleValue != state.needleTarget) {
         state.needleValue += state.needleValue < state.needleTarget ? 1 : -1;
-        VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+        TunerDisplay::animateDisplay(state.context, state.needleValue, *state.shownName);
     }
 
     // 5. The reading in words, once it has stood long enough to be told.
@@ -92,7 +92,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
 
 }  // namespace display
 
-void VelmoraTuner::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
+void TunerDisplay::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
     display::DisplayState state = display::startDisplay(context);
     // Each line goes out at once or, when the reader is not taking any, is
     // dropped: a stalled reader must never stop the needle.

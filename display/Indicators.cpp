@@ -3,7 +3,7 @@
 
 #include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
-#include "display/VelmoraTuner.h"
+#include "display/TunerDisplay.h"
 #include "toolkit/Controls.h"
 
 namespace {
@@ -14,7 +14,7 @@ toolkit::Button* buttonFor(toolkit::Dictionary* context, const char* key) {
 
 }  // namespace
 
-void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
+void TunerDisplay::lightButtons(toolkit::Dictionary* context, int32_t mode) {
     toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
     toolkit::Button* const sharpLight = buttonFor(context, display::kSharpKey);
     toolkit::Button* const flatLight = buttonFor(context, display::kFlatKey);
@@ -33,7 +33,7 @@ void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
     }
 }
 
-void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
+void TunerDisplay::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
     auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey(display::kSliderKey));
     toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
     slider->setIntValue(needleValue);

@@ -8,7 +8,7 @@
 
 #include "DisplayContext.h"
 #include "display/DisplayContext.h"
-#include "display/VelmoraTuner.h"
+#include "display/TunerDisplay.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -34,7 +34,7 @@ TEST_P(LightButtons, LooksUpAllThreeThenMakesTheRowsCalls) {
     // The same calls every time, also when the lights already show the mode.
     for (int repeat = 0; repeat < 2; ++repeat) {
         ctx.log.clear();
-        VelmoraTuner::lightButtons(ctx.context.get(), c.mode);
+        TunerDisplay::lightButtons(ctx.context.get(), c.mode);
         EXPECT_THAT(ctx.log.calls(), ElementsAreArray(expected)) << "call " << repeat;
     }
 }
@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnimateDisplay, SetsTheNeedleUnchangedThenTheTitle) {
     auto& ctx = testdisplay::newRecordingContext(/*logLookups=*/true);
-    VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
-    VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
-    VelmoraTuner::animateDisplay(ctx.context.get(), 147, "E4");
+    TunerDisplay::animateDisplay(ctx.context.get(), -56, "A2");
+    TunerDisplay::animateDisplay(ctx.context.get(), -56, "A2");
+    TunerDisplay::animateDisplay(ctx.context.get(), 147, "E4");
     const Calls once = {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(-56)", "keybutton.setTitle(A2)"};
     Calls expected = once;
     expected.insert(expected.end(), once.begin(), once.end());
