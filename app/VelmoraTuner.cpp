@@ -15,10 +15,6 @@
 #include "toolkit/Process.h"
 #include "toolkit/Threads.h"
 
-#ifndef FRETLUME_STORE_URL
-#define FRETLUME_STORE_URL "https://example.org/fretlume/companion"
-#endif
-
 void VelmoraTuner::awakeFromNib() {
     // The display context, complete before the display thread starts, so
     // that it reads it with no lock; it lives until the process ends.
