@@ -25,13 +25,13 @@ DisplayState startDisplay(toolkit::Dictionary* context) {
 }
 
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
-    // 1. The latest estimate: one atomic load. Nothing else is published
-    //    through it, so no ordering is needed.
+    // The latest estimate: one atomic load. Nothing else is published
+    // through it, so no ordering is needed.
     const float f = static_cast<float>(sampleAnalyzer.fundamentalFreq.load(std::memory_order_relaxed));
 
-    // 2. The first entry whose window, one semitone either side and both ends
-    //    included, holds f. The windows do not overlap, so the entry order
-    //    does not matter. Bounds truncate; comparisons are in single precision.
+    // The first entry whose window, one semitone either side and both ends
+    // included, holds f. The windows do not overlap, so the entry order
+    // does not matter. Bounds truncate; comparisons are in single precision.
     const std::string* matched = nullptr;
     int32_t mode = kModeInTune;
     for (const FreqKeyName* entry : state.entries) {
@@ -65,7 +65,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         break;
     }
 
-    // 3. The trace, on every tick, matched or not.
+    // The trace, on every tick, matched or not.
     if constexpr (edition::kWritesTrace) {
         if (trace != nullptr) {
             char line[32];
@@ -76,13 +76,13 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         }
     }
 
-    // 4. One unit toward the target: the needle's only smoothing.
+    // One unit toward the target: the needle's only smoothing.
     if (state.needleValue != state.needleTarget) {
         state.needleValue += state.needleValue < state.needleTarget ? 1 : -1;
         TunerDisplay::animateDisplay(state.context, state.needleValue, *state.shownName);
     }
 
-    // 5. The reading in words, once it has stood long enough to be told.
+    // The reading in words, once it has stood long enough to be told.
     if (state.voice.tick(matched, mode, state.needleTarget)) {
         auto* note = static_cast<toolkit::Button*>(state.context->objectForKey(kKeyButtonKey));
         note->tellReading(*state.voice.note(), state.voice.words());
