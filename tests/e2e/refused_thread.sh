@@ -4,8 +4,8 @@
 #   display, sound-client, analysis  one line on standard error naming the
 #       thread and the system's reason, the alert saying the tuner cannot
 #       start, and exit status 1 once it is dismissed
-#   paint-pool   a thread of Qt's painting pool: the line and exit status 1
-#       at once, before any window
+#   paint-pool, bus   a thread of Qt's painting pool or Qt's D-Bus thread:
+#       the line and exit status 1 at once, before any window
 #   audio-watch  the line saying the tuner will not come back by itself
 #       after a lost sound server, and the tuner reads
 #   refused_thread.sh PROGRAM SHIM CASE
@@ -17,13 +17,16 @@ case=$3
 program=$(basename "$app")
 reason="Resource temporarily unavailable"
 # Who asks for the thread, and which of its asks is refused: the program's
-# own are the display, the audio watch and the analysis, in that order.
+# own are the one that starts Qt's bus thread, the display, the audio watch
+# and the analysis, in that order.
 case $case in
-  display) rule=$program:1 thread=fl-display ;;
+  display) rule=$program:2 thread=fl-display ;;
   sound-client) rule=libpulsecommon:1+ thread=fl-audio ;;
-  analysis) rule=$program:3 thread=fl-analysis ;;
-  audio-watch) rule=$program:2 thread=fl-audio-watch ;;
+  analysis) rule=$program:4 thread=fl-analysis ;;
+  audio-watch) rule=$program:3 thread=fl-audio-watch ;;
   paint-pool) rule=libQt6Core:2 thread="Thread (pooled)" ;;
+  # Qt's own, in order: the X event queue, the two painting threads, the bus.
+  bus) rule=libQt6Core:4 thread=QDBusConnection ;;
   *) e2e_fail "no such case: $case" ;;
 esac
 
@@ -54,9 +57,14 @@ if [[ $case == audio-watch ]]; then
 fi
 
 line="$program: the system refused the thread $thread ($reason): "
-if [[ $case == paint-pool ]]; then
-  line+="Qt cannot draw the window, and the tuner cannot start"
-  e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of a refused painting thread"
+if [[ $case == paint-pool || $case == bus ]]; then
+  if [[ $case == bus ]]; then
+    line+="Qt cannot reach the desktop's bus, and the tuner cannot start"
+  else
+    line+="Qt cannot draw the window, and the tuner cannot start"
+  fi
+  e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of a refused thread of Qt's"
+  x_wait_window "$program" 1 >/dev/null && e2e_fail "a window, though Qt could not have its thread"
 else
   line+="the tuner cannot start"
   alert=$(x_wait_window "The Tuner Cannot Start" 30) || e2e_fail "no alert titled \"The Tuner Cannot Start\" (standard error: $(head -c 500 "$E2E_ARTIFACTS/stderr"))"
