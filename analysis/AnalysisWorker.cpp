@@ -5,11 +5,12 @@
 namespace analysis {
 
 void runAnalysisCycle(VLAudioBuffer& buffer) {
-    // 1. Wait until a filled store is handed off; from here to step 8 the
-    //    store and its count are ours and the audio thread drops its blocks.
+    // Wait until a filled store is handed off; from here until it is handed
+    // back the store and its count are ours and the audio thread drops its
+    // blocks.
     buffer.Synchronize();
-    // 2-3. The count and the store itself (read in place, not copied). The
-    //      earlier edition reads the two fields directly.
+    // The count and the store itself (read in place, not copied). The
+    // earlier edition reads the two fields directly.
     int32_t count;
     const float* samples;
     if constexpr (edition::kClassic) {
@@ -19,14 +20,14 @@ void runAnalysisCycle(VLAudioBuffer& buffer) {
         count = buffer.NumberofSamples();
         samples = buffer.AudioBuffer();
     }
-    // 4-6. Load (a short store is analysed as if followed by silence),
-    //      transform, and store the estimate where the display reads it.
+    // Load (a short store is analysed as if followed by silence),
+    // transform, and store the estimate where the display reads it.
     sampleAnalyzer.InitBuffers(samples, count);
     sampleAnalyzer.FFTransform();
     sampleAnalyzer.GetFundamentalFreq();
-    // 7. Empty the store before writing is allowed again...
+    // Empty the store before writing is allowed again...
     buffer.ReInit();
-    // 8. ...then hand it back and close the gate for the next cycle.
+    // ...then hand it back and close the gate for the next cycle.
     buffer.SetWriteOkay();
 }
 

@@ -10,7 +10,7 @@
 
 namespace analysis {
 
-// One cycle of the worker, steps 1 to 8; blocks in step 1 until the audio
+// One cycle of the worker; blocks at its start until the audio
 // thread hands a store off. The worker's thread body is this, forever.
 void runAnalysisCycle(VLAudioBuffer& buffer);
 

@@ -49,26 +49,26 @@ inline double binMagnitude(const SampleAnalyzer& a, int32_t bin) {
 }  // namespace
 
 int32_t SampleAnalyzer::GetFundamentalFreq() {
-    // 1-2. Strongest bin of the lower half. The running best is kept in
-    //      single precision and widened for each comparison, so of equal
-    //      magnitudes the lowest bin wins and a NaN never wins.
+    // Strongest bin of the lower half. The running best is kept in
+    // single precision and widened for each comparison, so of equal
+    // magnitudes the lowest bin wins and a NaN never wins.
     const int32_t k = analysis::fast::strongestBin(realPart, imagPart, analysis::fast::preferredIsa());
 
-    // 3. The strongest bin and the bins where its fundamental would lie if it
-    //    were the 2nd, 3rd or 4th harmonic.
+    // The strongest bin and the bins where its fundamental would lie if it
+    // were the 2nd, 3rd or 4th harmonic.
     const auto m1 = static_cast<float>(binMagnitude(*this, k));
     const auto m2 = static_cast<float>(binMagnitude(*this, k / 2));
     const auto m3 = static_cast<float>(binMagnitude(*this, k / 3));
     const auto m4 = static_cast<float>(binMagnitude(*this, k / 4));
 
-    // 4. Frequency of the strongest bin.
+    // Frequency of the strongest bin.
     const float hz = static_cast<float>(k) * analysis::kBinWidthHz;
 
-    // 5. Every test is made; the last one that passes decides. The divided
-    //    frequency is always the strongest bin's, divided by d, and the
-    //    conversion truncates toward zero. Nothing passing keeps the old value.
-    //    The value is worked out first and stored once, so the display never
-    //    sees an intermediate estimate.
+    // Every test is made; the last one that passes decides. The divided
+    // frequency is always the strongest bin's, divided by d, and the
+    // conversion truncates toward zero. Nothing passing keeps the old value.
+    // The value is worked out first and stored once, so the display never
+    // sees an intermediate estimate.
     bool found = false;
     int32_t estimate = 0;
     const float magnitudes[4] = {m1, m2, m3, m4};
@@ -82,6 +82,6 @@ int32_t SampleAnalyzer::GetFundamentalFreq() {
     if (found) {
         fundamentalFreq.store(estimate, std::memory_order_relaxed);
     }
-    // 6. The estimate now in force, new or kept.
+    // The estimate now in force, new or kept.
     return fundamentalFreq.load(std::memory_order_relaxed);
 }

@@ -2,22 +2,32 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "app/TunerWindow.h"
 #include "app/VelmoraDelegate.h"
-#include "display/VelmoraTuner.h"
+#include "app/VelmoraTuner.h"
 #include "edition/Edition.h"
+#include "toolkit/Process.h"
 #include "toolkit/QtControls.h"
 #include "toolkit/StandardOutput.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -42,6 +52,115 @@ public:
     }
 };
 
+// Qt starts some threads of its own on first use and, when the system
+// refuses one, says so in a warning ("QThread::start: Thread creation error
+// (REASON)") and then waits for it for good. While a first use is tried
+// below, such a warning is kept: its reason, and that it came.
+class QtRefusals {
+public:
+    QtRefusals() { handler_ = qInstallMessageHandler(&QtRefusals::note); }
+    ~QtRefusals() { qInstallMessageHandler(handler_); }
+    QtRefusals(const QtRefusals&) = delete;
+    QtRefusals& operator=(const QtRefusals&) = delete;
+
+    static bool seen() { return seen_.load(std::memory_order_acquire); }
+    static std::string reason() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return reason_.empty() ? "no reason given" : reason_;
+    }
+
+private:
+    // On whichever thread asked for the thread.
+    static void note(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
+        if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
+            const std::lock_guard<std::mutex> hold(lock_);
+            reason_ = match.captured(1).toStdString();
+            seen_.store(true, std::memory_order_release);
+        }
+        previous(type, where, message);
+    }
+    static void previous(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        if (handler_ != nullptr) handler_(type, where, message);
+    }
+
+    static inline QtMessageHandler handler_ = nullptr;
+    static inline std::mutex lock_;
+    static inline std::string reason_;
+    static inline std::atomic<bool> seen_{false};
+};
+
+// Waits until `done` is released or Qt has said it was refused a thread.
+// Returns whether `done` came.
+bool waitUnlessRefused(QSemaphore& done, int boundMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done.tryAcquire(1, 50)) {
+        if (QtRefusals::seen() || waited.elapsed() > boundMs) return false;
+    }
+    return true;
+}
+
+// Qt's D-Bus connections run on a thread of Qt's own, started at their first
+// use, which is the accessibility bridge's as the window is made. It is
+// started here instead, from a thread of ours, so that a refusal is seen
+// rather than waited on. The bound is long: a session bus may be slow to
+// answer, and only a refusal ends the wait early.
+constexpr int kBusWaitMs = 30000;
+
+bool busThreadStarted() {
+    const auto done = std::make_shared<QSemaphore>();
+    const toolkit::ThreadStart start = toolkit::startNamedThread("fl-bus-start", [done] {
+        QDBusConnection::sessionBus();
+        done->release();
+    });
+    if (!start.started()) {
+        toolkit::reportRefusedThread("fl-bus-start", start.reason(), "the tuner cannot start");
+        return false;
+    }
+    if (!waitUnlessRefused(*done, kBusWaitMs) && QtRefusals::seen()) {
+        toolkit::reportRefusedThread("QDBusConnection", QtRefusals::reason(),
+                                     "Qt cannot reach the desktop's bus, and the tuner cannot start");
+        return false;
+    }
+    return true;
+}
+
+// Qt's raster painter hands the pieces of a large fill to the global thread
+// pool and waits for them all. A pool thread the system refuses takes its
+// piece with it (Qt 6.4 keeps no note of the failed start), and the window's
+// first paint then waits forever. So the pool gets its few threads here, for
+// the life of the process, and each is seen running before anything paints.
+constexpr int kPaintThreads = 2;
+constexpr int kPaintThreadWaitMs = 3000;
+
+bool paintThreadsStarted() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(kPaintThreads);
+    pool->setExpiryTimeout(-1);
+    // Each piece holds its thread until all have arrived, so that every one
+    // of them needs a thread of its own. Shared, as a piece may still be
+    // leaving its wait when this returns.
+    struct Roll {
+        QSemaphore arrived;
+        QSemaphore leave;
+    };
+    const auto roll = std::make_shared<Roll>();
+    for (int i = 0; i < kPaintThreads; ++i) {
+        pool->start([roll] {
+            roll->arrived.release();
+            roll->leave.acquire();
+        });
+    }
+    const bool all = roll->arrived.tryAcquire(kPaintThreads, kPaintThreadWaitMs);
+    roll->leave.release(kPaintThreads);
+    if (!all) {
+        toolkit::reportRefusedThread("Thread (pooled)", QtRefusals::reason(),
+                                     "Qt cannot draw the window, and the tuner cannot start");
+    }
+    return all;
+}
+
 }  // namespace
 
 int applicationMain(int argc, char** argv) {
@@ -54,6 +173,13 @@ int applicationMain(int argc, char** argv) {
     toolkit::standardOutput();
 
     QApplication app(argc, argv);
+    {
+        // Any of them refused, no window can be shown: the line, and the end.
+        const QtRefusals refusals;
+        if (!paintThreadsStarted() || !busThreadStarted()) {
+            toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+        }
+    }
     // Lives until the process ends, like the application's other objects.
     QAccessible::installActivationObserver(new FocusTeller);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));

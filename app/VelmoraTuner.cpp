@@ -1,11 +1,12 @@
-// The window controller's own operations: start-up, the audio alert and the
-// store button. Its display operations live in display/.
-#include "display/VelmoraTuner.h"
+// The window controller: start-up, the alerts and the store button.
+#include "app/VelmoraTuner.h"
 
-#include <pthread.h>
+#include <string>
 
 #include "analysis/AnalysisWorker.h"
 #include "capture/TunerAudioInput.h"
+#include "capture/unit/LiveAudioUnit.h"
+#include "display/DisplayContext.h"
 #include "display/FreqKeyName.h"
 #include "edition/Edition.h"
 #include "toolkit/Controls.h"
@@ -14,44 +15,52 @@
 #include "toolkit/Process.h"
 #include "toolkit/Threads.h"
 
-#ifndef FRETLUME_STORE_URL
-#define FRETLUME_STORE_URL "https://example.org/fretlume/companion"
-#endif
-
 void VelmoraTuner::awakeFromNib() {
-    // 1. The display context; it lives until the process ends.
-    auto* context = new toolkit::Dictionary;
-    // 2. (No release pool: C++ frees temporaries at the end of their scope.)
-    // 3. The one audio input object: empty store, writing allowed, gate closed.
+    // The display context, complete before the display thread starts, so
+    // that it reads it with no lock; it lives until the process ends.
+    toolkit::Dictionary* const context =
+        display::newDisplayContext({displaySlider, keyButton, sharp, flat}, FreqKeyName::FL_GET_TONAL_FREQUENCES());
+    // The one audio input object: empty store, writing allowed, gate closed.
     auto* audioInput = new VLAudioInput;
-    // 4. The four controls and the note table, complete before the display
-    //    thread starts, so that it reads them with no lock.
-    context->setObject(displaySlider, "slider");
-    context->setObject(keyButton, "keybutton");
-    context->setObject(sharp, "sharp");
-    context->setObject(flat, "flat");
-    context->setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
-    // 5. Every note name is drawn in the bold system font of 48 points.
+    // Every note name is drawn in the bold system font of 48 points.
     if (auto* button = dynamic_cast<toolkit::Button*>(keyButton)) {
         button->setFont(toolkit::boldSystemFontOfSize(48.0f));
     }
-    // 6. The display loop runs as a class operation, on a thread of its own.
-    toolkit::detachNewThread([context] {
-        pthread_setname_np(pthread_self(), "fl-display");
-        VelmoraTuner::FL_UPDATE_VL_DISPLAY(context);
-    });
-    // 7. Audio input; on failure the alert ends the program.
+    // The display loop runs as a class operation, on a thread of its own.
+    const toolkit::ThreadStart display =
+        toolkit::startNamedThread("fl-display", [context] { VelmoraTuner::FL_UPDATE_VL_DISPLAY(context); });
+    if (!display.started()) {
+        catchThreadError("fl-display", "the display thread, which moves the needle", display.reason());
+    }
+    // Audio input; on failure the alert ends the program.
     if (audioInput->InitAudio() != 0) {
+        const live_unit::RefusedThread refused = live_unit::refusedThread();
+        if (!refused.name.empty()) {
+            catchThreadError(refused.name, "the sound server's client thread, which brings in the sound",
+                             refused.reason);
+        }
         catchAudioError();
     }
-    // 8. The analysis worker, on the same object. Its handle is kept only to
-    //    name the thread; it is never joined.
-    pthread_t worker;
-    if (pthread_create(&worker, nullptr, FL_UPDATE_STAT_DATA, audioInput) == 0) {
-        pthread_setname_np(worker, "fl-analysis");
+    // The analysis worker, on the same object; never joined.
+    const toolkit::ThreadStart analysis =
+        toolkit::startNamedThread("fl-analysis", [audioInput] { FL_UPDATE_STAT_DATA(audioInput); });
+    if (!analysis.started()) {
+        catchThreadError("fl-analysis", "the analysis thread, which finds the note", analysis.reason());
     }
-    // 9. Nothing to release: the context, the note table and the audio input
-    //    object stay for the life of the process.
+    // Nothing to release: the context, the note table and the audio input
+    // object stay for the life of the process.
+}
+
+void VelmoraTuner::catchThreadError(const std::string& thread, const std::string& role, const std::string& reason) {
+    toolkit::reportRefusedThread(thread, reason, "the tuner cannot start");
+    toolkit::runAlertPanel("The Tuner Cannot Start",
+                           "The system refused " + std::string(edition::kProgramName) + " a thread it needs: " + role +
+                               " (" + thread + ").\n\nThe system said: " + reason +
+                               ".\n\nThe system's limit on tasks may be too low. Close other programs or raise "
+                               "the limit, then start " +
+                               std::string(edition::kProgramName) + " again.",
+                           "Quit");
+    toolkit::exitProcess(kThreadErrorStatus);
 }
 
 void VelmoraTuner::catchAudioError() {

@@ -4,13 +4,13 @@
 
 VLAudioBuffer::VLAudioBuffer()
     : writeOkay(false), captureSamples(std::make_unique<float[]>(capture::kStoreSamples)), capturedCount(0) {
-    // 1. statusLock and 2. the gate are created by their member initialisers;
-    //    the gate starts closed, as the constructing thread leaves it.
-    // 3. The store, zeroed, also by its initialiser (in declaration order,
-    //    after the gate).
-    // 4. Writing is allowed from the start: the first blocks fill the store.
+    // statusLock and the gate are created by their member initialisers;
+    // the gate starts closed, as the constructing thread leaves it.
+    // The store, zeroed, also by its initialiser (in declaration order,
+    // after the gate).
+    // Writing is allowed from the start: the first blocks fill the store.
     writeOkay.store(true, std::memory_order_release);
-    // 5. The count starts at zero (the store is already zeroed).
+    // The count starts at zero (the store is already zeroed).
     ReInit();
 }
 

@@ -51,10 +51,10 @@ int32_t VLAudioInput::InitAudio() {
         // static destructors under it.
         toolkit::exitProcess(-1);
     }
-    // Not examined: a failed open leaves no unit, and step 1 reports it.
+    // Not examined: a failed open leaves no unit, and the first setting reports it.
     OpenAComponent(component, &audioUnit);
 
-    // 1. Record from the input side.
+    // Record from the input side.
     uint32_t enableIO = 1;
     OSStatus status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Input, 1,
                                            &enableIO, sizeof(enableIO));
@@ -62,7 +62,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.enableInput);
     }
 
-    // 2. Play nothing.
+    // Play nothing.
     enableIO = 0;
     status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output, 0, &enableIO,
                                   sizeof(enableIO));
@@ -70,7 +70,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.disableOutput);
     }
 
-    // 3. The device the user chose as default input.
+    // The device the user chose as default input.
     AudioDeviceID inputDevice = 0;
     uint32_t size = sizeof(inputDevice);
     status = AudioHardwareGetProperty(kAudioHardwarePropertyDefaultInputDevice, &size, &inputDevice);
@@ -78,7 +78,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.defaultDevice);
     }
 
-    // 4. Record from it.
+    // Record from it.
     status = AudioUnitSetProperty(audioUnit, kAudioOutputUnitProperty_CurrentDevice, kAudioUnitScope_Global, 0,
                                   &inputDevice, sizeof(inputDevice));
     if (status != noErr) {
@@ -89,7 +89,7 @@ int32_t VLAudioInput::InitAudio() {
     AudioStreamBasicDescription deviceFormat{};
     AudioStreamBasicDescription desiredFormat{};
 
-    // 5. The device side's format; only its rate is used.
+    // The device side's format; only its rate is used.
     size = sizeof(deviceFormat);
     status = AudioUnitGetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 1, &deviceFormat,
                                   &size);
@@ -97,7 +97,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.getFormat);
     }
 
-    // 6. The client side at the device's rate, nothing else said.
+    // The client side at the device's rate, nothing else said.
     desiredFormat.mSampleRate = deviceFormat.mSampleRate;
     status = AudioUnitSetProperty(audioUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1, &desiredFormat,
                                   sizeof(desiredFormat));
@@ -105,7 +105,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.setFormat);
     }
 
-    // 7. Blocks arrive in AudioInputProc, with this object as its context.
+    // Blocks arrive in AudioInputProc, with this object as its context.
     AURenderCallbackStruct input{};
     input.inputProc = AudioInputProc;
     input.inputProcRefCon = this;
@@ -115,7 +115,7 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.setCallback);
     }
 
-    // 8. Frames per block: no block brings more.
+    // Frames per block: no block brings more.
     uint32_t frames = 0;
     size = sizeof(frames);
     status =
@@ -124,18 +124,18 @@ int32_t VLAudioInput::InitAudio() {
         return failInitAudio(status, lines.bufferFrames);
     }
 
-    // 9. Two one-channel blocks, complete before the first callback can come.
+    // Two one-channel blocks, complete before the first callback can come.
     bufferList.mNumberBuffers = 2;
     setUpEntry(bufferList.mBuffers[0], frames);
     setUpEntry(bufferList.mBuffers[1], frames);
 
-    // 10. Make the unit ready to run with all of the above.
+    // Make the unit ready to run with all of the above.
     status = AudioUnitInitialize(audioUnit);
     if (status != noErr) {
         return failInitAudio(status, lines.initialize);
     }
 
-    // 11. Callbacks may begin before this returns.
+    // Callbacks may begin before this returns.
     status = AudioOutputUnitStart(audioUnit);
     if (status != noErr) {
         return failInitAudio(status, lines.start);
@@ -146,20 +146,20 @@ int32_t VLAudioInput::InitAudio() {
 OSStatus VLAudioInput::AudioInputProc(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
                                       const AudioTimeStamp* inTimeStamp, uint32_t inBusNumber, uint32_t inNumberFrames,
                                       AudioBufferList* /*ioData*/) {
-    // 1. The audio input this callback was registered with.
+    // The audio input this callback was registered with.
     auto* input = static_cast<VLAudioInput*>(inRefCon);
 
-    // 2. Every block is rendered, also those that are then dropped.
+    // Every block is rendered, also those that are then dropped.
     const OSStatus status =
         AudioUnitRender(input->audioUnit, ioActionFlags, inTimeStamp, inBusNumber, inNumberFrames, &input->bufferList);
 
-    // 3. A failed render is reported and its block dropped.
+    // A failed render is reported and its block dropped.
     if (status != noErr) {
         printAudioError("AudioInputProc", status, edition::kAudioErrorLines.render);
         return -1;
     }
 
-    // 4. to 6. Drop while not writable, append while it fits, else hand off.
+    // Drop while not writable, append while it fits, else hand off.
     capture::captureBlock(*input, static_cast<const float*>(input->bufferList.mBuffers[0].mData), inNumberFrames);
     return 0;
 }

@@ -31,6 +31,27 @@ function(fretlume_strict_float)
   endforeach()
 endfunction()
 
+# fretlume_public_folder(TARGET FOLDER)
+#   TARGET exports FOLDER of the source tree (as includes name it: "toolkit",
+#   "capture/unit") and nothing else: its includers find "FOLDER/..."
+#   through a folder of the build tree that holds only a link to it, so a
+#   header of a library not linked is not found.
+function(fretlume_public_folder target folder)
+  string(REPLACE "/" "_" name ${folder})
+  set(root ${PROJECT_BINARY_DIR}/exports/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${root}>)
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+  endif()
+endfunction()
+
 # fretlume_edition_library(NAME SOURCES ... [LIBS ...] [EDITION_LIBS ...] [OPTIONS ...] [STRICT_FLOAT])
 #   EDITION_LIBS are our own edition libraries: NAME links lib, NAME_classic links lib_classic.
 #   LIBS are linked to both as they are. STRICT_FLOAT: fretlume_strict_float on both.
@@ -39,7 +60,8 @@ function(fretlume_edition_library name)
   foreach(suffix "" "_classic")
     set(t ${name}${suffix})
     add_library(${t} STATIC ${ARG_SOURCES})
-    target_include_directories(${t} PUBLIC ${PROJECT_SOURCE_DIR})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    fretlume_public_folder(${t} ${folder})
     target_link_libraries(${t} PUBLIC fretlume_edition${suffix} ${ARG_LIBS})
     foreach(lib ${ARG_EDITION_LIBS})
       target_link_libraries(${t} PUBLIC ${lib}${suffix})

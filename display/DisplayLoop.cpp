@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "analysis/FastFourier.h"
-#include "display/VelmoraTuner.h"
+#include "display/DisplayContext.h"
+#include "display/TunerDisplay.h"
 #include "edition/Edition.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Threads.h"
@@ -15,7 +16,7 @@ namespace display {
 DisplayState startDisplay(toolkit::Dictionary* context) {
     DisplayState state;
     state.context = context;
-    const auto* notes = static_cast<const toolkit::Dictionary*>(context->objectForKey("notes"));
+    const auto* notes = static_cast<const toolkit::Dictionary*>(context->objectForKey(kNotesKey));
     for (toolkit::Object* value : notes->allValues()) {
         state.entries.push_back(static_cast<const FreqKeyName*>(value));
     }
@@ -24,13 +25,13 @@ DisplayState startDisplay(toolkit::Dictionary* context) {
 }
 
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
-    // 1. The latest estimate: one atomic load. Nothing else is published
-    //    through it, so no ordering is needed.
+    // The latest estimate: one atomic load. Nothing else is published
+    // through it, so no ordering is needed.
     const float f = static_cast<float>(sampleAnalyzer.fundamentalFreq.load(std::memory_order_relaxed));
 
-    // 2. The first entry whose window, one semitone either side and both ends
-    //    included, holds f. The windows do not overlap, so the entry order
-    //    does not matter. Bounds truncate; comparisons are in single precision.
+    // The first entry whose window, one semitone either side and both ends
+    // included, holds f. The windows do not overlap, so the entry order
+    // does not matter. Bounds truncate; comparisons are in single precision.
     const std::string* matched = nullptr;
     int32_t mode = kModeInTune;
     for (const FreqKeyName* entry : state.entries) {
@@ -45,26 +46,26 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         const double q =
             (static_cast<double>(note) + static_cast<double>(std::fabs(note - f))) / static_cast<double>(note);
         if (f > note) {
-            VelmoraTuner::lightButtons(state.context, kModeSharp);
+            TunerDisplay::lightButtons(state.context, kModeSharp);
             state.needleTarget = static_cast<int32_t>(50.0 + 1200.0 * std::log2(q));
             state.shownName = &entry->keyName;
         } else if (f < note) {
-            VelmoraTuner::lightButtons(state.context, kModeFlat);
+            TunerDisplay::lightButtons(state.context, kModeFlat);
             state.needleTarget = static_cast<int32_t>(50.0 + -1200.0 * std::log2(q));
             state.shownName = &entry->keyName;
         } else {
-            VelmoraTuner::lightButtons(state.context, kModeInTune);
+            TunerDisplay::lightButtons(state.context, kModeInTune);
             state.needleTarget = kNeedleInTune;
             state.shownName = &entry->keyName;
             // Shows the name at once, with the needle where it still is.
-            VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+            TunerDisplay::animateDisplay(state.context, state.needleValue, *state.shownName);
         }
         matched = &entry->keyName;
         mode = f > note ? kModeSharp : f < note ? kModeFlat : kModeInTune;
         break;
     }
 
-    // 3. The trace, on every tick, matched or not.
+    // The trace, on every tick, matched or not.
     if constexpr (edition::kWritesTrace) {
         if (trace != nullptr) {
             char line[32];
@@ -75,17 +76,17 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
         }
     }
 
-    // 4. One unit toward the target: the needle's only smoothing.
+    // One unit toward the target: the needle's only smoothing.
     if (state.needleValue != state.needleTarget) {
         state.needleValue += state.needleValue < state.needleTarget ? 1 : -1;
-        VelmoraTuner::animateDisplay(state.context, state.needleValue, *state.shownName);
+        TunerDisplay::animateDisplay(state.context, state.needleValue, *state.shownName);
     }
 
-    // 5. The reading in words: shown on every change, told once it has
-    //    stood long enough.
+    // The reading in words: shown on every change, told once it has stood
+    // long enough.
     const ReadingVoice::Say say = state.voice.tick(matched, mode, state.needleTarget);
     if (say != ReadingVoice::Say::Nothing) {
-        auto* note = static_cast<toolkit::Button*>(state.context->objectForKey("keybutton"));
+        auto* note = static_cast<toolkit::Button*>(state.context->objectForKey(kKeyButtonKey));
         if (say == ReadingVoice::Say::Tell) {
             note->tellReading(*state.voice.note(), state.voice.words());
         } else {
@@ -97,7 +98,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
 
 }  // namespace display
 
-void VelmoraTuner::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
+void TunerDisplay::FL_UPDATE_VL_DISPLAY(toolkit::Dictionary* context) {
     display::DisplayState state = display::startDisplay(context);
     // Each line goes out at once or, when the reader is not taking any, is
     // dropped: a stalled reader must never stop the needle.

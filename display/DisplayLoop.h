@@ -6,7 +6,7 @@
 // it the distance is mirrored to as many hertz above the note before it is
 // measured. For the six notes targets run from -56 to 147.
 //
-// VelmoraTuner::FL_UPDATE_VL_DISPLAY is startDisplay, then forever:
+// TunerDisplay::FL_UPDATE_VL_DISPLAY is startDisplay, then forever:
 // sleep until 0.02 s after now, displayTick. Tests call displayTick directly.
 #pragma once
 
@@ -26,7 +26,7 @@ inline constexpr double kTickSeconds = 0.02;
 // 2^(1/12) as the single-precision powf gives it: 1.0594631.
 inline constexpr float kSemitoneExponent = 0.083333336f;
 
-// Indicator modes of VelmoraTuner::lightButtons.
+// Indicator modes of TunerDisplay::lightButtons.
 inline constexpr int32_t kModeFlat = 0;
 inline constexpr int32_t kModeSharp = 1;
 inline constexpr int32_t kModeInTune = 2;
@@ -55,7 +55,8 @@ DisplayState startDisplay(toolkit::Dictionary* context);
 // with the target to `trace` (current edition only; null writes nothing),
 // then steps the needle, and last gives the note button the reading in words:
 // shown whenever it changes (Button::describeReading), told when the voice
-// says it is time (Button::tellReading, about once in over a second at most). Calls VelmoraTuner::lightButtons/animateDisplay.
+// says it is time (Button::tellReading, about once in over a second at most).
+// Calls TunerDisplay::lightButtons/animateDisplay.
 // Never waits on the trace's reader: a line it cannot take now is dropped.
 // Allocates nothing. Returns the target.
 int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace);

@@ -1,8 +1,9 @@
 #include <cstdint>
 #include <string>
 
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
-#include "display/VelmoraTuner.h"
+#include "display/TunerDisplay.h"
 #include "toolkit/Controls.h"
 
 namespace {
@@ -13,10 +14,10 @@ toolkit::Button* buttonFor(toolkit::Dictionary* context, const char* key) {
 
 }  // namespace
 
-void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
-    toolkit::Button* const note = buttonFor(context, "keybutton");
-    toolkit::Button* const sharpLight = buttonFor(context, "sharp");
-    toolkit::Button* const flatLight = buttonFor(context, "flat");
+void TunerDisplay::lightButtons(toolkit::Dictionary* context, int32_t mode) {
+    toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
+    toolkit::Button* const sharpLight = buttonFor(context, display::kSharpKey);
+    toolkit::Button* const flatLight = buttonFor(context, display::kFlatKey);
     if (mode == display::kModeSharp) {
         note->highlight(false);
         sharpLight->highlight(true);
@@ -32,9 +33,9 @@ void VelmoraTuner::lightButtons(toolkit::Dictionary* context, int32_t mode) {
     }
 }
 
-void VelmoraTuner::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
-    auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey("slider"));
-    toolkit::Button* const note = buttonFor(context, "keybutton");
+void TunerDisplay::animateDisplay(toolkit::Dictionary* context, int32_t needleValue, const std::string& noteName) {
+    auto* const slider = static_cast<toolkit::Slider*>(context->objectForKey(display::kSliderKey));
+    toolkit::Button* const note = buttonFor(context, display::kKeyButtonKey);
     slider->setIntValue(needleValue);
     note->setTitle(noteName);
 }

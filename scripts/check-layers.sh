@@ -9,7 +9,9 @@
 #                     each includes only itself and what stands before it;
 #                     capture/unit/, the audio platform layer, includes only
 #                     itself and edition/ (toolkit/ is the other platform
-#                     layer beside it, not beneath it)
+#                     layer beside it, not beneath it), and the one thread
+#                     start every thread of the program goes through
+#                     (toolkit/Threads.h)
 # The toolkit's Qt files are the controls on Qt, their UI-thread queue and
 # the desktop calls (toolkit/Qt*, toolkit/UiQueue.*, toolkit/Desktop.*); the
 # rest of the toolkit is the Qt-free core that the display builds on.
@@ -46,6 +48,8 @@ rule_broken() {  # FILE HEADER DELIM
     is_qt_file "$file" || echo "only the toolkit's Qt files and app/ include Qt"
   elif [[ $header =~ (^|/)RtAudio\.h$ || $header == pulse/* ]]; then
     [[ $file == capture/unit/* ]] || echo "only capture/unit/ includes RtAudio and libpulse"
+  elif [[ $file == capture/unit/* && $header == toolkit/Threads.h ]]; then
+    return 0
   elif [[ $file == analysis/* && $header =~ ^(display|app|toolkit)/ ]]; then
     echo "analysis/ includes nothing of display/, app/ or toolkit/"
   else

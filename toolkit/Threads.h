@@ -1,19 +1,35 @@
-// Detached threads and the timed sleep.
+// Named detached threads and the timed sleep.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
-#include <utility>
 
 namespace toolkit {
 
-// Starts a new thread that calls `function(args...)` and returns at once.
-// The thread is detached: nobody joins it, and it may run until the process
-// ends. Arguments are copied into the thread, as std::thread does.
-template <class Function, class... Args>
-void detachNewThread(Function&& function, Args&&... args) {
-    std::thread(std::forward<Function>(function), std::forward<Args>(args)...).detach();
-}
+// What became of a thread start: started, or refused by the system with the
+// error number pthread_create gave (EAGAIN under a task limit).
+struct ThreadStart {
+    int error = 0;
+
+    bool started() const { return error == 0; }
+    // The system's words for the refusal (strerror); "" when it started.
+    std::string reason() const;
+};
+
+// Starts `body` on a new detached thread named `name` (at most 15 bytes, as
+// the kernel keeps it; the name is in place before `body` runs) and returns
+// at once. Nobody joins the thread; it may run until the process ends. Every
+// thread of the program starts here, so that no refusal goes unseen: on
+// refusal `body` is dropped unrun and the caller decides what it means.
+ThreadStart startNamedThread(const char* name, std::function<void()> body);
+
+// Says on standard error, in one line, that the system refused the thread
+// `name`, why (`reason`, the system's words) and what that means for the
+// user (`consequence`): "PROGRAM: the system refused the thread NAME
+// (REASON): CONSEQUENCE".
+void reportRefusedThread(const std::string& name, const std::string& reason, const std::string& consequence);
 
 // A moment on the monotonic clock, so that changing the wall clock neither
 // stretches nor cuts a sleep.

@@ -9,6 +9,7 @@
 #include "analysis/AnalysisWorker.h"
 #include "analysis/FastFourier.h"
 #include "capture/AudioBuffer.h"
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "toolkit/Controls.h"
@@ -45,13 +46,7 @@ struct Panel {
     Needle slider;
     toolkit::Dictionary context;
 
-    Panel() {
-        context.setObject(&slider, "slider");
-        context.setObject(&keybutton, "keybutton");
-        context.setObject(&sharp, "sharp");
-        context.setObject(&flat, "flat");
-        context.setObject(noteTable(), "notes");
-    }
+    Panel() { display::fillDisplayContext(context, {&slider, &keybutton, &sharp, &flat}, noteTable()); }
     std::string light() const {
         if (flat.lit) return "flat";
         if (keybutton.lit) return "in tune";

@@ -13,4 +13,14 @@ namespace live_unit {
 // thread only.
 std::string backendName(AudioUnit unit);
 
+// The thread the unit could not record without, when the system refused it
+// one ("" otherwise), and the system's words for why. Audio start-up then
+// fails, and this says it was for want of a thread, not of a sound server.
+// Set-up thread only.
+struct RefusedThread {
+    std::string name;
+    std::string reason;
+};
+RefusedThread refusedThread();
+
 }  // namespace live_unit

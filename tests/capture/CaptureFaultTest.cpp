@@ -213,7 +213,7 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
         VLAudioInput& input = *started.input;
         const float* store = input.AudioBuffer();
 
-        // 1. Blocks are appended while they fit...
+        // Blocks are appended while they fit...
         const auto fitting = static_cast<int32_t>(static_cast<uint32_t>(kStore) / frames);
         const int32_t filled = fitting * static_cast<int32_t>(frames);
         for (int32_t i = 0; i < fitting; ++i) {
@@ -222,8 +222,8 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
         ASSERT_EQ(input.NumberofSamples(), filled);
         ASSERT_TRUE(input.WriteStatus());
 
-        // 2. ...the next one hands the store off and is dropped, as is every
-        //    block while the worker has it.
+        // ...the next one hands the store off and is dropped, as is every
+        // block while the worker has it.
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(fake_audio_unit::deliverBlock(frames), 0);
             ASSERT_FALSE(input.WriteStatus());
@@ -233,8 +233,8 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
         ASSERT_EQ(firstRampMismatch(store, 0, filled, 0), filled);
         ASSERT_EQ(firstNonZero(store, filled, kStore), kStore);
 
-        // 3. The worker's hand-back. A store that never took a block is
-        //    analysed as silence, which leaves the estimate alone.
+        // The worker's hand-back. A store that never took a block is
+        // analysed as silence, which leaves the estimate alone.
         if (filled == 0) {
             sampleAnalyzer.fundamentalFreq = 77;
             ASSERT_TRUE(runCycleWithin(input)) << "the worker's cycle did not finish";
@@ -245,8 +245,8 @@ TEST(BlockSizeSweep, EverySizeFillsHandsOffAndStartsAfresh) {
             input.SetWriteOkay();
         }
 
-        // 4. The next block starts the new store, or hands off at once when
-        //    it can never fit.
+        // The next block starts the new store, or hands off at once when
+        // it can never fit.
         const uint64_t next = fake_audio_unit::record().framesDelivered;
         ASSERT_EQ(fake_audio_unit::deliverBlock(frames), 0);
         if (fitting > 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "toolkit/Recording.h"
@@ -26,11 +27,7 @@ struct RecordingContext {
     explicit RecordingContext(bool logLookups)
         : context(logLookups ? std::make_unique<toolkit::RecordingDictionary>(log)
                              : std::make_unique<toolkit::Dictionary>()) {
-        context->setObject(&slider, "slider");
-        context->setObject(&keybutton, "keybutton");
-        context->setObject(&sharp, "sharp");
-        context->setObject(&flat, "flat");
-        context->setObject(notes, "notes");
+        display::fillDisplayContext(*context, {&slider, &keybutton, &sharp, &flat}, notes);
     }
 
     // The note table's entry named `name` ("E2", "D3", ...).

@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DisplayContext.h"
-#include "display/VelmoraTuner.h"
+#include "display/DisplayContext.h"
+#include "display/TunerDisplay.h"
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Calls = std::vector<std::string>;
 
@@ -31,7 +34,7 @@ TEST_P(LightButtons, LooksUpAllThreeThenMakesTheRowsCalls) {
     // The same calls every time, also when the lights already show the mode.
     for (int repeat = 0; repeat < 2; ++repeat) {
         ctx.log.clear();
-        VelmoraTuner::lightButtons(ctx.context.get(), c.mode);
+        TunerDisplay::lightButtons(ctx.context.get(), c.mode);
         EXPECT_THAT(ctx.log.calls(), ElementsAreArray(expected)) << "call " << repeat;
     }
 }
@@ -48,15 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnimateDisplay, SetsTheNeedleUnchangedThenTheTitle) {
     auto& ctx = testdisplay::newRecordingContext(/*logLookups=*/true);
-    VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
-    VelmoraTuner::animateDisplay(ctx.context.get(), -56, "A2");
-    VelmoraTuner::animateDisplay(ctx.context.get(), 147, "E4");
+    TunerDisplay::animateDisplay(ctx.context.get(), -56, "A2");
+    TunerDisplay::animateDisplay(ctx.context.get(), -56, "A2");
+    TunerDisplay::animateDisplay(ctx.context.get(), 147, "E4");
     const Calls once = {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(-56)", "keybutton.setTitle(A2)"};
     Calls expected = once;
     expected.insert(expected.end(), once.begin(), once.end());
     expected.insert(expected.end(),
                     {"lookup(slider)", "lookup(keybutton)", "slider.setIntValue(147)", "keybutton.setTitle(E4)"});
     EXPECT_THAT(ctx.log.calls(), ElementsAreArray(expected));
+}
+
+TEST(DisplayContext, HoldsTheControlsAndTheNoteTableUnderTheKeysTheOperationsReadInTheProgramsOrder) {
+    toolkit::Object slider, keyButton, sharp, flat;
+    toolkit::Dictionary notes;
+    const std::unique_ptr<toolkit::Dictionary> context(
+        display::newDisplayContext({&slider, &keyButton, &sharp, &flat}, &notes));
+    EXPECT_THAT(context->allKeys(), ElementsAre("slider", "keybutton", "sharp", "flat", "notes"));
+    EXPECT_THAT(context->allValues(), ElementsAre(&slider, &keyButton, &sharp, &flat, &notes));
 }
 
 }  // namespace

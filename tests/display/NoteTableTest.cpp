@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/FreqKeyName.h"
-#include "display/VelmoraTuner.h"
+#include "display/TunerDisplay.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(NoteEntry, StoresAnythingUnchecked) {
 }
 
 TEST(NoteEntry, IsAPlainEntryWhenMadeThroughTheController) {
-    FreqKeyName* entry = VelmoraTuner::createKeyName("A2", 110);
+    FreqKeyName* entry = TunerDisplay::createKeyName("A2", 110);
     EXPECT_EQ(typeid(*entry), typeid(FreqKeyName));
     delete entry;
 }

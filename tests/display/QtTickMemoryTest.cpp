@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "analysis/FastFourier.h"
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "tests/support/CountingNew.h"
@@ -44,11 +45,8 @@ TEST(QtTickMemory, HundredThousandTicksLeaveMemoryFlat) {
 
     toolkit::QtSlider qtSlider(slider);
     toolkit::QtButton qtKey(keybutton), qtSharp(sharp), qtFlat(flat);
-    context.setObject(&qtSlider, "slider");
-    context.setObject(&qtKey, "keybutton");
-    context.setObject(&qtSharp, "sharp");
-    context.setObject(&qtFlat, "flat");
-    context.setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
+    display::fillDisplayContext(context, {&qtSlider, &qtKey, &qtSharp, &qtFlat},
+                                FreqKeyName::FL_GET_TONAL_FREQUENCES());
     display::DisplayState state = display::startDisplay(&context);
 
     // Walks, reversals, in-tune hits and gaps, each held for a while.

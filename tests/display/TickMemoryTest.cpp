@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "analysis/FastFourier.h"
+#include "display/DisplayContext.h"
 #include "display/DisplayLoop.h"
 #include "display/FreqKeyName.h"
 #include "tests/support/CountingNew.h"
@@ -35,11 +36,7 @@ CountingSlider slider;
 toolkit::Dictionary& context = *new toolkit::Dictionary;
 
 TEST(TickMemory, HundredThousandTicksAllocateNothing) {
-    context.setObject(&slider, "slider");
-    context.setObject(&keybutton, "keybutton");
-    context.setObject(&sharp, "sharp");
-    context.setObject(&flat, "flat");
-    context.setObject(FreqKeyName::FL_GET_TONAL_FREQUENCES(), "notes");
+    display::fillDisplayContext(context, {&slider, &keybutton, &sharp, &flat}, FreqKeyName::FL_GET_TONAL_FREQUENCES());
     display::DisplayState state = display::startDisplay(&context);
 
     // The trace goes to a real descriptor through the program's writer.

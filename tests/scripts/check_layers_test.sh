@@ -49,6 +49,7 @@ cases=(
   "toolkit/StandardOutput.cpp|#include \"capture/unit/AudioUnit.h\"|$toolkit_rule"
   "capture/unit/UnitRules.cpp|#include \"capture/TunerAudioInput.h\"|$unit_rule"
   "capture/unit/live/LiveUnit.cpp|#include \"toolkit/StandardOutput.h\"|$unit_rule"
+  "capture/unit/live/LiveUnit.cpp|#include \"toolkit/Threads.h\"|-"
   "capture/unit/live/LiveUnit.cpp|#include \"../../AudioBuffer.h\"|$unit_rule"
   "capture/unit/live/LiveUnit.cpp|#include \"edition/Edition.h\"|-"
   "capture/AudioBuffer.cpp|#include \"analysis/FastFourier.h\"|$capture_rule"

@@ -2,9 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/Dictionary.h"
@@ -55,16 +59,31 @@ TEST(RecordingFakes, ShareOneLogAcrossControls) {
     EXPECT_TRUE(log.calls().empty());
 }
 
-void deliver(std::promise<std::string>* result, const std::string& text, int number) {
-    result->set_value(text + std::to_string(number));
+TEST(StartNamedThread, RunsTheBodyOnAThreadAlreadyNamed) {
+    std::promise<std::string> seen;
+    std::future<std::string> done = seen.get_future();
+    const std::thread::id caller = std::this_thread::get_id();
+    const toolkit::ThreadStart start = toolkit::startNamedThread("fl-a-long-name-cut", [&seen, caller] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        seen.set_value(std::string(name) + (std::this_thread::get_id() != caller ? " elsewhere" : " here"));
+    });
+    EXPECT_TRUE(start.started());
+    EXPECT_EQ(start.reason(), "");
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(done.get(), "fl-a-long-name- elsewhere");
 }
 
-TEST(DetachNewThread, RunsTheOperationWithItsArgumentOnItsOwnThread) {
-    std::promise<std::string> result;
-    std::future<std::string> done = result.get_future();
-    toolkit::detachNewThread(&deliver, &result, std::string("context "), 5);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_EQ(done.get(), "context 5");
+TEST(StartNamedThread, ARefusalIsToldAsOneLineWithTheSystemsWords) {
+    const toolkit::ThreadStart refused{EAGAIN};
+    EXPECT_FALSE(refused.started());
+    EXPECT_EQ(refused.reason(), "Resource temporarily unavailable");
+    testing::internal::CaptureStderr();
+    toolkit::reportRefusedThread("fl-display", refused.reason(), "the tuner cannot start");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) +
+                  ": the system refused the thread fl-display (Resource temporarily unavailable): the tuner cannot "
+                  "start\n");
 }
 
 TEST(Sleep, ReturnsAtOnceForAMomentPassed) {

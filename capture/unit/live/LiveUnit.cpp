@@ -11,11 +11,8 @@
 //   Render                 -> copies channel i of the current block to entry i
 #include "capture/unit/live/LiveUnit.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "capture/unit/LiveAudioUnit.h"
 #include "capture/unit/PropertyData.h"
 #include "capture/unit/UnitRules.h"
+#include "toolkit/Threads.h"
 
 struct OpaqueAudioComponent {};
 
@@ -92,9 +90,17 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
     return noErr;
 }
 
+// The one refusal kept for live_unit::refusedThread. Set-up thread only.
+live_unit::RefusedThread refused;
+
 }  // namespace
 
 namespace live_backend {
+
+void threadRefused(const char* name, int error) {
+    refused.name = name;
+    refused.reason = error != 0 ? toolkit::ThreadStart{error}.reason() : "no reason given";
+}
 
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
     unit->busy.store(true, std::memory_order_seq_cst);
@@ -137,13 +143,13 @@ OSStatus Supervisor::start(InputBackend* backend) {
     }
     running_ = true;
     if (needsWatch && !watching_) {
-        try {
-            std::thread watcher([this] { watch(); });
-            pthread_setname_np(watcher.native_handle(), "fl-audio-watch");
-            watcher.detach();
-            watching_ = true;
-        } catch (const std::system_error&) {
-            // No thread to be had: records, but cannot come back after a loss.
+        const toolkit::ThreadStart watcher = toolkit::startNamedThread("fl-audio-watch", [this] { watch(); });
+        watching_ = watcher.started();
+        if (!watching_) {
+            // The tuner records on; only a lost server is then lost for good.
+            toolkit::reportRefusedThread("fl-audio-watch", watcher.reason(),
+                                         "the tuner reads on, but will not come back by itself after a lost sound "
+                                         "server");
         }
     }
     return noErr;
@@ -188,6 +194,8 @@ std::string backendName(AudioUnit unit) {
     }
     return unit->backend->name();
 }
+
+RefusedThread refusedThread() { return refused; }
 
 }  // namespace live_unit
 

@@ -82,6 +82,12 @@ public:
     virtual bool canLoseStream() const { return true; }
 };
 
+// A backend could not start a thread it cannot record without (the sound
+// server's client loop): the system refused it, `error` the error number it
+// gave (0 when the library that starts the thread gives none). Kept for
+// live_unit::refusedThread. Set-up thread.
+void threadRefused(const char* name, int error);
+
 // The calls of the front, as the set of backends sees them.
 enum class Step {
     FindUnit,       // FindNextComponent

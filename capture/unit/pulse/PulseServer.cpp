@@ -1,8 +1,11 @@
 // The server and its default source, over the sound server's own protocol.
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
 #include "capture/unit/pulse/PulseBackend.h"
+#include "toolkit/Threads.h"
 
 namespace pulse_backend {
 
@@ -90,6 +93,48 @@ OSStatus libraryStatus(int error) {
     }
 }
 
+namespace {
+
+// How long the loop's thread may take to run its first call.
+constexpr std::chrono::seconds kLoopStartBound{3};
+
+// The loop's first call, run on its thread once it runs. Made before the
+// thread starts, so that the start orders it before the call (the library
+// hands the call over in ways a race checker cannot see), and never ended,
+// as the call may still come after a wait that gave up.
+struct FirstCall {
+    std::mutex lock;
+    std::condition_variable ran;
+    bool done = false;
+};
+
+void onFirstCall(pa_threaded_mainloop* /*loop*/, void* userData) {
+    auto* call = static_cast<FirstCall*>(userData);
+    const std::lock_guard<std::mutex> hold(call->lock);
+    call->done = true;
+    call->ran.notify_all();
+}
+
+// Whether the loop's thread runs. The library's start reports success also
+// when the system refused it the thread (seen with libpulse 16.1 under a
+// task limit), and every wait on the loop, bounded by the loop's own timer,
+// would then wait for good: the thread is seen to run a call, within a bound
+// of our own.
+bool loopRuns(pa_threaded_mainloop* loop, FirstCall& call) {
+    pa_threaded_mainloop_once_unlocked(loop, onFirstCall, &call);
+    std::unique_lock<std::mutex> hold(call.lock);
+    return call.ran.wait_for(hold, kLoopStartBound, [&call] { return call.done; });
+}
+
+// The system's reason, asked again with a thread of our own: the library
+// keeps none.
+int refusalNow() {
+    const toolkit::ThreadStart probe = toolkit::startNamedThread("fl-audio-probe", [] {});
+    return probe.error;
+}
+
+}  // namespace
+
 pa_threaded_mainloop* programLoop() {
     static pa_threaded_mainloop* const loop = [] {
         pa_threaded_mainloop* made = pa_threaded_mainloop_new();
@@ -97,8 +142,10 @@ pa_threaded_mainloop* programLoop() {
             return made;
         }
         pa_threaded_mainloop_set_name(made, "fl-audio");
-        if (pa_threaded_mainloop_start(made) < 0) {
-            pa_threaded_mainloop_free(made);
+        static FirstCall firstCall;
+        // A loop whose thread never ran is never freed: freeing joins it.
+        if (pa_threaded_mainloop_start(made) < 0 || !loopRuns(made, firstCall)) {
+            live_backend::threadRefused("fl-audio", refusalNow());
             return static_cast<pa_threaded_mainloop*>(nullptr);
         }
         return made;
