@@ -157,10 +157,11 @@ grep -i 'warning: FRETLUME_STORE_URL' "$out/build.log" || true
 if [[ -n $twice ]]; then
   # Another path, clock, zone, locale and umask: only the inputs may decide
   # the bytes.
-  build /build/second/fretlume-other-path Asia/Tokyo C 0002 -b >"$out/build-2.log" 2>&1 ||
+  second=/build/second/fretlume-other-path
+  build "$second" Asia/Tokyo C 0002 -b >"$out/build-2.log" 2>&1 ||
     { tail -n 60 "$out/build-2.log"; echo "package-check: the second build failed" >&2; exit 1; }
   mkdir -p "$out/second"
-  cp "$layer/merged/build/second/"*.deb "$out/second/"
+  cp "$layer/merged$second/"*.deb "$out/second/"
   same=1
   for deb in "$out"/*.deb; do
     if cmp -s "$deb" "$out/second/${deb##*/}"; then
