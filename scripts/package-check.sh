@@ -2,7 +2,7 @@
 # Builds the Debian source package and its binaries the way a distribution's
 # builders do, and checks them. Runs as root on a Debian machine.
 #
-#   scripts/package-check.sh [--release bookworm|trixie] [--twice] [--out DIR] [--ref REF]
+#   scripts/package-check.sh [--release bookworm|trixie] [--arch arm64] [--twice] [--out DIR] [--ref REF]
 #
 # The source package is the release tarball of REF (scripts/release-tarball.sh)
 # as fretlume_VERSION.orig.tar.gz with REF's debian/ beside it. Its binaries
@@ -17,18 +17,24 @@
 # --twice builds the binaries a second time in another folder, at another
 # time, with another time zone, locale and umask, and fails unless every
 # .deb is the same bytes (diffoscope then shows what differs).
-# The results land in DIR (default build/package/RELEASE). Downloaded
+# --arch arm64 cross-builds the arm64 binaries from the same source package
+# (dpkg-buildpackage -a arm64, build profiles cross and nocheck: an arm64
+# program cannot run here, so neither its build-time tests nor the
+# autopkgtest do; lintian checks it all the same).
+# The results land in DIR (default build/package/RELEASE, or RELEASE-arm64). Downloaded
 # packages are kept in /var/tmp/fretlume-apt-RELEASE for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-usage='usage: package-check.sh [--release bookworm|trixie] [--twice] [--out DIR] [--ref REF]'
+usage='usage: package-check.sh [--release bookworm|trixie] [--arch arm64] [--twice] [--out DIR] [--ref REF]'
 release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
+arch=
 twice=
 out=
 ref=()
 while (($#)); do
   case "$1" in
     --release) release=${2:?$usage}; shift 2 ;;
+    --arch) arch=${2:?$usage}; shift 2 ;;
     --twice) twice=1; shift ;;
     --out) out=${2:?$usage}; shift 2 ;;
     --ref) ref=(--ref "${2:?$usage}"); shift 2 ;;
@@ -39,7 +45,14 @@ case "$release" in
   bookworm | trixie) ;;
   *) echo "package-check: unknown release $release (bookworm or trixie)" >&2; exit 2 ;;
 esac
-out=$(realpath -m "${out:-$here/build/package/$release}")
+case "$arch" in
+  "" | amd64) arch= ;;
+  arm64) ;;
+  *) echo "package-check: unknown architecture $arch (amd64 or arm64)" >&2; exit 2 ;;
+esac
+out=$(realpath -m "${out:-$here/build/package/$release${arch:+-$arch}}")
+cross=()
+[[ -z $arch ]] || cross=(-a "$arch" "--build-profiles=cross,nocheck")
 base=${FRETLUME_PACKAGE_CHROOT:-/var/tmp/fretlume-build-$release}
 cache=/var/tmp/fretlume-apt-$release
 layer=$base.layer
@@ -47,6 +60,9 @@ layer=$base.layer
 # Every way out unmounts the overlay and the binds inside it, and removes
 # the overlay's files; so does the start, for a run that was killed.
 binds=(proc sys dev dev/pts var/cache/apt/archives)
+# One run at a time on a chroot: they would share its overlay.
+exec 9>"$base.lock"
+flock -n 9 || { echo "package-check: another run is using $base" >&2; exit 1; }
 drop_layer() {
   local i
   for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
@@ -134,21 +150,22 @@ build() {
   chown -R 1000:1000 "$layer/merged$dir"
   # shellcheck disable=SC2016 # the chroot's shell expands them
   chroot --userspec=1000:1000 "$layer/merged" /usr/bin/env -i HOME="$dir" PATH=/usr/bin:/bin \
-    TZ="$tz" LC_ALL="$locale" DEB_BUILD_OPTIONS="parallel=${FRETLUME_PACKAGE_JOBS:-6}" \
+    TZ="$tz" LC_ALL="$locale" DEB_BUILD_OPTIONS="parallel=${FRETLUME_PACKAGE_JOBS:-6}${arch:+ nocheck}" \
     ${FRETLUME_STORE_URL:+FRETLUME_STORE_URL="$FRETLUME_STORE_URL"} \
     sh -c 'umask "$1"; shift; cd "$HOME" && dpkg-source -x "$0" src >/dev/null && cd src && dpkg-buildpackage -us -uc "$@"' \
     "$dsc" "$mask" "$@"
 }
 
 new_layer
+[[ -z $arch ]] || in_chroot dpkg --add-architecture "$arch"
 in_chroot apt-get update -qq
 in_chroot useradd --uid 1000 --home-dir /build --no-create-home builder
 cp "$out/source/$dsc" "$out/source/fretlume_$version.orig.tar.gz" "$out/source/fretlume_$debian_version.debian.tar.xz" "$layer/merged/tmp/"
-apt_install build-dep.log build-essential
-in_chroot apt-get build-dep -y -q "/tmp/$dsc" >"$out/build-dep.log" 2>&1 ||
+apt_install build-dep.log build-essential ${arch:+"crossbuild-essential-$arch"}
+in_chroot apt-get build-dep -y -q "${cross[@]}" "/tmp/$dsc" >"$out/build-dep.log" 2>&1 ||
   { tail -n 40 "$out/build-dep.log"; echo "package-check: apt-get build-dep failed" >&2; exit 1; }
 echo "package-check: build dependencies installed ($((SECONDS - start)) s)"
-build /build/fretlume UTC C.UTF-8 0022 >"$out/build.log" 2>&1 ||
+build /build/fretlume UTC C.UTF-8 0022 "${cross[@]}" >"$out/build.log" 2>&1 ||
   { tail -n 60 "$out/build.log"; echo "package-check: the build failed ($out/build.log)" >&2; exit 1; }
 cp "$layer/merged/build/fretlume/"*.{dsc,tar.*,deb,changes,buildinfo} "$out/"
 echo "package-check: built ($((SECONDS - start)) s):" "$(cd "$out" && ls ./*.deb)"
@@ -158,7 +175,7 @@ if [[ -n $twice ]]; then
   # Another path, clock, zone, locale and umask: only the inputs may decide
   # the bytes.
   second=/build/second/fretlume-other-path
-  build "$second" Asia/Tokyo C 0002 -b >"$out/build-2.log" 2>&1 ||
+  build "$second" Asia/Tokyo C 0002 -b "${cross[@]}" >"$out/build-2.log" 2>&1 ||
     { tail -n 60 "$out/build-2.log"; echo "package-check: the second build failed" >&2; exit 1; }
   mkdir -p "$out/second"
   cp "$layer/merged$second/"*.deb "$out/second/"
@@ -186,5 +203,9 @@ changes=$(cd "$out" && ls fretlume_*.changes)
 # lintian checks each of them.
 in_chroot lintian --pedantic -I --fail-on error,warning "/tmp/result/$changes"
 echo "package-check: lintian ($release): no error, no warning"
+if [[ -n $arch ]]; then
+  echo "package-check: no autopkgtest of the $arch package: it cannot run here; all done in $((SECONDS - start)) s"
+  exit 0
+fi
 in_chroot autopkgtest --output-dir /tmp/result/autopkgtest "/tmp/result/$changes" -- null
 echo "package-check: autopkgtest passed; all done in $((SECONDS - start)) s"
