@@ -192,6 +192,28 @@ if [[ -n $twice ]]; then
   [[ -n $same ]] || exit 1
 fi
 
+# The hardening the flags ask for, in the programs themselves (this
+# machine's hardening-check). Control-flow protection cannot show on
+# Debian 12: its C start files (crt1.o, crti.o) carry no IBT/SHSTK note, so
+# the linker leaves it off every program; on arm64 it is an x86 feature.
+# Branch protection is the arm64 one, with no x86 form; a checker that does
+# not know it is helped by looking for the signed return addresses that
+# -mbranch-protection=standard compiles in.
+unpacked=$out/unpacked
+dpkg-deb -x "$out/fretlume_${debian_version}_${arch:-amd64}.deb" "$unpacked"
+exempt=(--nocfprotection)
+checker_help=$(hardening-check --help 2>&1 || true)
+[[ $checker_help != *--nobranchprotection* || -n $arch ]] || exempt+=(--nobranchprotection)
+hardening-check "${exempt[@]}" "$unpacked"/usr/bin/*
+if [[ $arch == arm64 && $checker_help != *--nobranchprotection* ]]; then
+  for program in "$unpacked"/usr/bin/*; do
+    signed=$(in_chroot aarch64-linux-gnu-objdump -d "/build/fretlume/src/debian/fretlume/usr/bin/${program##*/}" |
+      grep -cE $'\t(paciasp|hint\t#0x19|hint\t#25)' || true)
+    ((signed > 0)) || { echo "$program: no signed return addresses (paciasp): built without branch protection" >&2; exit 1; }
+    echo "package-check: ${program##*/}: return addresses signed in $signed functions"
+  done
+fi
+
 # The checks, in a fresh overlay with nothing of the build in it.
 new_layer
 in_chroot apt-get update -qq

@@ -21,8 +21,8 @@
 #              protection included) and run under qemu-user: every unit and
 #              analysis test in both editions, the accuracy tool's test, the
 #              capture tests and three end-to-end tests on a private X server
-#              and PulseAudio daemon of this machine; then the arm64 .deb
-#              checked by lintian and hardening-check. Installs what it needs
+#              and PulseAudio daemon of this machine (the arm64 package is
+#              scripts/package-check.sh --arch arm64). Installs what it needs
 #              (scripts/setup.sh --arm64). With FRETLUME_ARM64_CHROOT=DIR it
 #              all runs in a Debian chroot of its own (scripts/arm64-chroot.sh;
 #              made with debootstrap on first use; needs root), for machines
