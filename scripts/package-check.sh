@@ -218,12 +218,16 @@ fi
 new_layer
 in_chroot apt-get update -qq
 apt_install check-tools.log lintian autopkgtest
+# lintian as a user, as it asks to be run; autopkgtest's runner as root,
+# installing the test's dependencies into this overlay.
 mkdir -p "$layer/merged/tmp/result"
 cp "$out/"*.{dsc,tar.*,deb,changes,buildinfo} "$layer/merged/tmp/result/"
 changes=$(cd "$out" && ls fretlume_*.changes)
 # The .changes names the .dsc, its tarballs, the .buildinfo and the .debs:
 # lintian checks each of them.
-in_chroot lintian --pedantic -I --fail-on error,warning "/tmp/result/$changes"
+in_chroot useradd --uid 1000 --no-create-home checker
+chroot --userspec=1000:1000 "$layer/merged" /usr/bin/env -i HOME=/tmp PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
+  lintian --pedantic -I --fail-on error,warning "/tmp/result/$changes"
 echo "package-check: lintian ($release): no error, no warning"
 if [[ -n $arch ]]; then
   echo "package-check: no autopkgtest of the $arch package: it cannot run here; all done in $((SECONDS - start)) s"
