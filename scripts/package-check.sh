@@ -233,5 +233,8 @@ if [[ -n $arch ]]; then
   echo "package-check: no autopkgtest of the $arch package: it cannot run here; all done in $((SECONDS - start)) s"
   exit 0
 fi
-in_chroot autopkgtest --output-dir /tmp/result/autopkgtest "/tmp/result/$changes" -- null
+in_chroot autopkgtest --output-dir /tmp/result/autopkgtest "/tmp/result/$changes" -- null >"$out/autopkgtest.log" 2>&1 ||
+  { tail -n 60 "$out/autopkgtest.log"; echo "package-check: autopkgtest failed ($out/autopkgtest.log)" >&2; exit 1; }
+cp -r "$layer/merged/tmp/result/autopkgtest" "$out/"
+sed -n '/@@@@ summary/,$p' "$out/autopkgtest.log" | grep -v 'testbed apt configuration'
 echo "package-check: autopkgtest passed; all done in $((SECONDS - start)) s"
