@@ -71,4 +71,25 @@ done
 outside=$(grep -v "^fretlume-$version/" <<<"$listing")
 [[ -z $outside ]] || fail "the tarball has files outside fretlume-$version/: $outside"
 
+# The package's configure step (debian/rules, dry run): the store address
+# passed on only when given, the tests left out under nocheck, Qt's host
+# tools named when cross-built.
+# ENVIRONMENT | WANTED IN THE COMMAND | NOT WANTED
+rules_cases=(
+  "FRETLUME_STORE_URL=https://store.example.net/app|\"-DFRETLUME_STORE_URL=https://store.example.net/app\"|FRETLUME_BUILD_TESTS"
+  "FRETLUME_STORE_URL=|-DFRETLUME_BUILD_BENCH=OFF|FRETLUME_STORE_URL="
+  "DEB_BUILD_OPTIONS=nocheck|-DFRETLUME_BUILD_TESTS=OFF|QT_HOST_PATH"
+  "DEB_HOST_ARCH=arm64 DEB_HOST_GNU_TYPE=aarch64-linux-gnu|-DQT_HOST_PATH=/usr|-DFRETLUME_BUILD_TESTS=OFF"
+)
+if [[ -f /usr/share/dpkg/architecture.mk ]]; then
+  for c in "${rules_cases[@]}"; do
+    IFS='|' read -r vars want unwanted <<<"$c"
+    read -ra assignments <<<"$vars"
+    command=$(cd "$here" && env -u FRETLUME_STORE_URL -u DEB_BUILD_OPTIONS -u DEB_BUILD_PROFILES "${assignments[@]}" \
+      make -s -n -f debian/rules override_dh_auto_configure 2>&1 | grep '^dh_auto_configure')
+    [[ $command == *"$want"* ]] || fail "debian/rules with $vars: no $want in: $command"
+    [[ $command != *"$unwanted"* ]] || fail "debian/rules with $vars: $unwanted in: $command"
+  done
+fi
+
 ((failures == 0)) && echo "PASS release" || exit 1
