@@ -4,8 +4,9 @@
 #
 #   scripts/package-check.sh [--release bookworm|trixie] [--arch arm64] [--twice] [--out DIR] [--ref REF]
 #
-# The source package is the release tarball of REF (scripts/release-tarball.sh)
-# as fretlume_VERSION.orig.tar.gz with REF's debian/ beside it. Its binaries
+# The source package is the release tarball of REF (default HEAD; see
+# scripts/release-tarball.sh) as fretlume_VERSION.orig.tar.gz with REF's
+# debian/ beside it. Its binaries
 # are built with dpkg-buildpackage as an unprivileged user in a kept minbase
 # chroot of the release that has only build-essential
 # (FRETLUME_PACKAGE_CHROOT, default /var/tmp/fretlume-build-RELEASE; made
@@ -13,7 +14,8 @@
 # `apt-get build-dep` adds the Build-Depends. Then, in a second throw-away
 # overlay of the same chroot: lintian --pedantic of that release on the
 # .dsc, the .changes and the .debs (an error or a warning fails), and the
-# package's autopkgtest (debian/tests) with autopkgtest's own runner.
+# package's autopkgtest (debian/tests) with autopkgtest's own runner; and
+# this machine's hardening-check on the packaged programs.
 # --twice builds the binaries a second time in another folder, at another
 # time, with another time zone, locale and umask, and fails unless every
 # .deb is the same bytes (diffoscope then shows what differs).
@@ -21,8 +23,9 @@
 # (dpkg-buildpackage -a arm64, build profiles cross and nocheck: an arm64
 # program cannot run here, so neither its build-time tests nor the
 # autopkgtest do; lintian checks it all the same).
-# The results land in DIR (default build/package/RELEASE, or RELEASE-arm64). Downloaded
-# packages are kept in /var/tmp/fretlume-apt-RELEASE for the next run.
+# The results land in DIR (default build/package/RELEASE, or RELEASE-arm64).
+# Downloaded packages are kept in /var/tmp/fretlume-apt-RELEASE for the next
+# run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 usage='usage: package-check.sh [--release bookworm|trixie] [--arch arm64] [--twice] [--out DIR] [--ref REF]'
@@ -30,7 +33,7 @@ release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 arch=
 twice=
 out=
-ref=()
+ref=(--ref HEAD)
 while (($#)); do
   case "$1" in
     --release) release=${2:?$usage}; shift 2 ;;
@@ -127,14 +130,14 @@ start=$SECONDS
 tarball=$("$here/scripts/release-tarball.sh" "${ref[@]}" "$out/tarball")
 version=$(basename "$tarball" .tar.gz)
 version=${version#fretlume-}
-debian_version=$(git -C "$here" show "${ref[1]:-HEAD}:debian/changelog" | sed -n '1s/^fretlume (\([^)]*\)).*/\1/p')
+debian_version=$(git -C "$here" show "${ref[1]}:debian/changelog" | sed -n '1s/^fretlume (\([^)]*\)).*/\1/p')
 [[ $debian_version == "$version"-* ]] ||
   { echo "package-check: debian/changelog is at $debian_version, the tree at $version" >&2; exit 1; }
 mkdir -p "$out/source"
 cp "$tarball" "$out/source/fretlume_$version.orig.tar.gz"
 tar -xzf "$tarball" -C "$out/source"
 # debian/ is export-ignore; archived as a tree of its own it is not.
-git -C "$here" archive --prefix=debian/ "${ref[1]:-HEAD}:debian" | tar -x -C "$out/source/fretlume-$version"
+git -C "$here" archive --prefix=debian/ "${ref[1]}:debian" | tar -x -C "$out/source/fretlume-$version"
 (cd "$out/source" && dpkg-source --build "fretlume-$version" >"$out/dpkg-source.log") ||
   { cat "$out/dpkg-source.log"; exit 1; }
 dsc=fretlume_$debian_version.dsc
