@@ -53,6 +53,7 @@ case "$arch" in
   arm64) ;;
   *) echo "package-check: unknown architecture $arch (amd64 or arm64)" >&2; exit 2 ;;
 esac
+((EUID == 0)) || { echo "package-check: run it as root (debootstrap, chroot and mounts need it)" >&2; exit 1; }
 out=$(realpath -m "${out:-$here/build/package/$release${arch:+-$arch}}")
 cross=()
 [[ -z $arch ]] || cross=(-a "$arch" "--build-profiles=cross,nocheck")
