@@ -8,18 +8,21 @@
 #   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
 #   tsan     - ThreadSanitizer: the unit tests and the real-server capture
 #              tests (Qt is not instrumented, so nothing that runs it)
-#   package  - a build with the Debian package flags: the analysis tests
-#              (bit-identical there too), then the .deb checked by lintian and
-#              hardening-check and installed in a clean minbase chroot of
-#              the machine's own release (FRETLUME_PACKAGE_CHROOT, default
-#              /var/tmp/fretlume-<codename>; made with debootstrap on first
-#              use; needs root)
+#   package  - the release tarball and Debian source package of HEAD built
+#              twice with dpkg-buildpackage in a clean minbase chroot of the
+#              machine's own release (its build runs the analysis tests
+#              under the package flags), the .debs compared byte for byte,
+#              lintian on the source and binaries, and the package's
+#              autopkgtest on the installed program (scripts/package-check.sh;
+#              the chroot, FRETLUME_PACKAGE_CHROOT, default
+#              /var/tmp/fretlume-build-<codename>, is made with debootstrap
+#              on first use; needs root); results in build/test/package
 #   arm64    - cross-built for arm64 with the Debian package flags (branch
 #              protection included) and run under qemu-user: every unit and
 #              analysis test in both editions, the accuracy tool's test, the
 #              capture tests and three end-to-end tests on a private X server
-#              and PulseAudio daemon of this machine; then the arm64 .deb
-#              checked by lintian and hardening-check. Installs what it needs
+#              and PulseAudio daemon of this machine (the arm64 package is
+#              scripts/package-check.sh --arch arm64). Installs what it needs
 #              (scripts/setup.sh --arm64). With FRETLUME_ARM64_CHROOT=DIR it
 #              all runs in a Debian chroot of its own (scripts/arm64-chroot.sh;
 #              made with debootstrap on first use; needs root), for machines
@@ -64,15 +67,16 @@ for flavour in "${flavours[@]}"; do
     if "$here/scripts/lint.sh" "$dir"; then summary_passed lint; else summary_failed lint "findings above"; status=1; fi
     continue
   fi
+  if [[ $flavour == package ]]; then
+    echo "=== package"
+    if "$here/scripts/package-check.sh" --twice --out "$dir"; then summary_passed package; else summary_failed package "see scripts/package-check.sh's output above"; status=1; fi
+    continue
+  fi
   labels=()
   case "$flavour" in
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
     tsan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLUME_SANITIZE=thread); labels=(-L 'unit|pulse' -LE qt) ;;
-    package)
-      opts=(-DCMAKE_BUILD_TYPE=Release -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr -DFRETLUME_BUILD_BENCH=OFF
-        ${FRETLUME_PACKAGE_CHROOT+"-DFRETLUME_PACKAGE_CHROOT=$FRETLUME_PACKAGE_CHROOT"})
-      labels=(-L 'package|analysis') ;;
     arm64)
       if [[ -n ${FRETLUME_ARM64_CHROOT:-} && -z ${FRETLUME_IN_ARM64_CHROOT:-} ]]; then
         echo "=== arm64: in the chroot $FRETLUME_ARM64_CHROOT"
@@ -89,7 +93,7 @@ for flavour in "${flavours[@]}"; do
         -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr)
       # The benchmarks are built (the accuracy tool among them) but not
       # run: times under emulation say nothing about an ARM processor.
-      labels=(-L 'unit|analysis|bench|pulse|e2e|package') ;;
+      labels=(-L 'unit|analysis|bench|pulse|e2e') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build"
