@@ -9,8 +9,8 @@
 #   audio-watch  the line saying the tuner will not come back by itself
 #       after a lost sound server, and the tuner reads
 #   refused_thread.sh PROGRAM SHIM CASE
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 shim=$2
 case=$3

@@ -6,8 +6,8 @@
 # up or after exit status 1. Never an abort or a signal, never a window that
 # silently never reads. Skipped (77) where no pids cgroup can be made.
 #   task_limit.sh PROGRAM LIMIT...
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/e2e/lib.sh
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 app=$1
 shift
 program=$(basename "$app")
@@ -22,11 +22,8 @@ for parent in /sys/fs/cgroup/pids /sys/fs/cgroup; do
   group=
 done
 [[ -n ${group:-} ]] || { echo "SKIP task_limit: no pids cgroup can be made here"; exit 77; }
-limit_cleanup() {
-  e2e_cleanup
-  rmdir "$group" 2>/dev/null
-}
-trap limit_cleanup EXIT
+# After the program has gone (pushed first, so run last).
+cleanup_push rmdir "$group"
 
 x_env_start || e2e_fail "no X server"
 pulse_env_start || e2e_fail "no sound server"

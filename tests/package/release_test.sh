@@ -60,7 +60,7 @@ listing=$(tar -tzf "$first") || fail "the tarball cannot be read"
 # PATH | SHIPPED (yes/no)
 cases=(
   "LICENSE|yes" "NEWS|yes" "CMakeLists.txt|yes" "README.md|yes" "packaging/man/Fretlume.1|yes"
-  "app/desktop/org.fretlume.Fretlume.metainfo.xml|yes" "tests/e2e/lib.sh|yes"
+  "app/desktop/org.fretlume.Fretlume.metainfo.xml|yes" "scripts/e2e/lib.sh|yes"
   "debian/control|no" ".ci/run|no" ".gitignore|no" ".gitattributes|no"
 )
 for c in "${cases[@]}"; do
