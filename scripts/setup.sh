@@ -52,7 +52,8 @@ test_packages=(
   # The format and tidy checks' one version on both releases (Debian 12 has
   # them too), so that a tree that passes on one passes on the other.
   clang-format-19 clang-tidy-19
-  lintian devscripts debootstrap diffoscope-minimal
+  # The package flavour makes its source release with git archive.
+  git lintian devscripts debootstrap diffoscope-minimal
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   # The screen reader test: Orca speaking through Speech Dispatcher and
   # eSpeak NG into a null sink.
