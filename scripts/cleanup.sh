@@ -43,6 +43,12 @@ cleanup_push() {
 
 _cleanup_run() {
   CLEANUP_STATUS=$?
+  # Only the shell that owns the stack runs it. A child forked for a
+  # command keeps the parent's traps until it has become that command, and
+  # one ended in that moment (cleanup_end on a job just started) would
+  # otherwise run its parent's stack too: stop the parent's servers, write
+  # the parent's summary.
+  [[ $BASHPID == "$_cleanup_shell" ]] || exit "$CLEANUP_STATUS"
   local i
   for ((i = ${#_cleanup_stack[@]} - 1; i >= 0; i--)); do
     eval "${_cleanup_stack[i]}" || true

@@ -22,6 +22,9 @@ cases=(
   'a signal ends through the stack|cleanup_push echo a; sleep 30 & cleanup_push cleanup_end $!; kill -TERM $$; wait|143|a'
   'a pushed command fails the run|cleanup_push eval "echo a; CLEANUP_STATUS=1"; true|1|a'
   'a subshell runs its own, not its parent'"'"'s|cleanup_push echo parent; (cleanup_push echo child; exit 0); echo body|0|child,body,parent'
+  # A child ended before it has become its command still has the parent's
+  # traps, and so runs the exit trap: it must not run the parent's stack.
+  'a child in the parent'"'"'s exit trap runs none of it|cleanup_push echo a; (_cleanup_run); echo body|0|body,a'
 )
 
 for case in "${cases[@]}"; do
