@@ -99,16 +99,16 @@ namespace {
 constexpr std::chrono::seconds kLoopStartBound{3};
 
 // The loop's first call, run on its thread once it runs. Made before the
-// thread starts, so that the start orders it before the call (the library
-// hands the call over in ways a race checker cannot see), and never ended,
-// as the call may still come after a wait that gave up.
+// thread starts and never ended, as the call may still come after a wait
+// that gave up.
 struct FirstCall {
     std::mutex lock;
     std::condition_variable ran;
     bool done = false;
 };
 
-void onFirstCall(pa_threaded_mainloop* /*loop*/, void* userData) {
+void onFirstCall(pa_mainloop_api* api, pa_defer_event* event, void* userData) {
+    api->defer_free(event);
     auto* call = static_cast<FirstCall*>(userData);
     const std::lock_guard<std::mutex> hold(call->lock);
     call->done = true;
@@ -119,9 +119,16 @@ void onFirstCall(pa_threaded_mainloop* /*loop*/, void* userData) {
 // when the system refused it the thread (seen with libpulse 16.1 under a
 // task limit), and every wait on the loop, bounded by the loop's own timer,
 // would then wait for good: the thread is seen to run a call, within a bound
-// of our own.
+// of our own. The call is made under the loop's lock, which its thread holds
+// while it runs calls, so that the event's making here and its freeing there
+// are ordered where a race checker sees it (the library's own hand-off of an
+// unlocked call goes through a pipe, which it does not see).
 bool loopRuns(pa_threaded_mainloop* loop, FirstCall& call) {
-    pa_threaded_mainloop_once_unlocked(loop, onFirstCall, &call);
+    {
+        const LoopLock lock(loop);
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+        api->defer_new(api, onFirstCall, &call);
+    }
     std::unique_lock<std::mutex> hold(call.lock);
     return call.ran.wait_for(hold, kLoopStartBound, [&call] { return call.done; });
 }
