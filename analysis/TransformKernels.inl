@@ -60,6 +60,18 @@ constexpr int32_t rev7(int32_t m) {
     im0 = im0 + t2;
 }
 
+// The same butterfly with one twiddle for every lane: the scalar operand
+// widens inside the multiplication, so no register is spent on a broadcast
+// copy of it (the products are those of the splatted twiddle, bit for bit).
+[[gnu::always_inline]] inline void butterflyAllLanes(F& re0, F& im0, F& re1, F& im1, float c, float s) {
+    const F t1 = re1 * c - im1 * s;
+    const F t2 = im1 * c + re1 * s;
+    re1 = re0 - t1;
+    re0 = re0 + t1;
+    im1 = im0 - t2;
+    im0 = im0 + t2;
+}
+
 // The tile pass does the first stages along a destination row, 8 elements
 // of it at a time (distances 1, 2, 4), or all 16 (distances 1 .. 8) when the
 // vectors are 16 lanes wide: then a transpose needs 16 rows, and the stage of
@@ -95,7 +107,7 @@ constexpr int32_t kSpan = 1 << kTileStages;
                 for (int32_t t = 0; t < kSpan; ++t) {
                     if ((t & d) != 0) continue;
                     const int32_t at = d + (t & (d - 1));
-                    butterfly(re[t], im[t], re[t + d], im[t + d], L::splat(cosTab[at]), L::splat(sinTab[at]));
+                    butterflyAllLanes(re[t], im[t], re[t + d], im[t + d], cosTab[at], sinTab[at]);
                 }
             }
             FL_UNROLL
