@@ -93,16 +93,33 @@ constexpr int32_t kSpan = 1 << kTileStages;
             // Element t of a destination row (t = column within this span)
             // comes from source row rev4(half + t).
             F re[kSpan], im[kSpan];
+            // Groups of eight rows take the stages of distances 1, 2 and 4
+            // one after the other, the next group's rows loaded only then,
+            // so that fewer rows are held at once; the distances from 8 up
+            // join the groups. Distance d pairs t with t + d; its twiddle is
+            // number t mod d of that stage (the span starts a group of every
+            // one of them).
+            constexpr int32_t kGroup = kSpan < 8 ? kSpan : 8;
             FL_UNROLL
-            for (int32_t t = 0; t < kSpan; ++t) {
-                const int32_t row = kRev4[half + t];
-                re[t] = L::load(srcRe + row * kTileSide + lane);
-                im[t] = L::load(srcIm + row * kTileSide + lane);
+            for (int32_t first = 0; first < kSpan; first += kGroup) {
+                FL_UNROLL
+                for (int32_t t = first; t < first + kGroup; ++t) {
+                    const int32_t row = kRev4[half + t];
+                    re[t] = L::load(srcRe + row * kTileSide + lane);
+                    im[t] = L::load(srcIm + row * kTileSide + lane);
+                }
+                FL_UNROLL
+                for (int32_t d = 1; d < kGroup; d *= 2) {
+                    FL_UNROLL
+                    for (int32_t t = first; t < first + kGroup; ++t) {
+                        if ((t & d) != 0) continue;
+                        const int32_t at = d + (t & (d - 1));
+                        butterflyAllLanes(re[t], im[t], re[t + d], im[t + d], cosTab[at], sinTab[at]);
+                    }
+                }
             }
-            // Distance d pairs t with t + d; its twiddle is number t mod d of
-            // that stage (the span starts a group of every one of them).
             FL_UNROLL
-            for (int32_t d = 1; d < kSpan; d *= 2) {
+            for (int32_t d = kGroup; d < kSpan; d *= 2) {
                 FL_UNROLL
                 for (int32_t t = 0; t < kSpan; ++t) {
                     if ((t & d) != 0) continue;
