@@ -93,13 +93,13 @@ constexpr int32_t kSpan = 1 << kTileStages;
             // Element t of a destination row (t = column within this span)
             // comes from source row rev4(half + t).
             F re[kSpan], im[kSpan];
-            // Groups of eight rows take the stages of distances 1, 2 and 4
-            // one after the other, the next group's rows loaded only then,
-            // so that fewer rows are held at once; the distances from 8 up
-            // join the groups. Distance d pairs t with t + d; its twiddle is
-            // number t mod d of that stage (the span starts a group of every
-            // one of them).
-            constexpr int32_t kGroup = kSpan < 8 ? kSpan : 8;
+            // Groups of rows (eight at sixteen lanes, else four) take the
+            // stages within a group one after the other, the next group's
+            // rows loaded only then, so that fewer rows are held at once;
+            // the longer distances then join the groups. Distance d pairs t
+            // with t + d; its twiddle is number t mod d of that stage (the
+            // span starts a group of every one of them).
+            constexpr int32_t kGroup = W > 8 ? 8 : 4;
             FL_UNROLL
             for (int32_t first = 0; first < kSpan; first += kGroup) {
                 FL_UNROLL
