@@ -60,6 +60,18 @@ constexpr int32_t rev7(int32_t m) {
     im0 = im0 + t2;
 }
 
+// The same butterfly with one twiddle for every lane: the scalar operand
+// widens inside the multiplication, so no register is spent on a broadcast
+// copy of it (the products are those of the splatted twiddle, bit for bit).
+[[gnu::always_inline]] inline void butterflyAllLanes(F& re0, F& im0, F& re1, F& im1, float c, float s) {
+    const F t1 = re1 * c - im1 * s;
+    const F t2 = im1 * c + re1 * s;
+    re1 = re0 - t1;
+    re0 = re0 + t1;
+    im1 = im0 - t2;
+    im0 = im0 + t2;
+}
+
 // The tile pass does the first stages along a destination row, 8 elements
 // of it at a time (distances 1, 2, 4), or all 16 (distances 1 .. 8) when the
 // vectors are 16 lanes wide: then a transpose needs 16 rows, and the stage of
@@ -81,21 +93,38 @@ constexpr int32_t kSpan = 1 << kTileStages;
             // Element t of a destination row (t = column within this span)
             // comes from source row rev4(half + t).
             F re[kSpan], im[kSpan];
+            // Groups of rows (eight at sixteen lanes, else four) take the
+            // stages within a group one after the other, the next group's
+            // rows loaded only then, so that fewer rows are held at once;
+            // the longer distances then join the groups. Distance d pairs t
+            // with t + d; its twiddle is number t mod d of that stage (the
+            // span starts a group of every one of them).
+            constexpr int32_t kGroup = W > 8 ? 8 : 4;
             FL_UNROLL
-            for (int32_t t = 0; t < kSpan; ++t) {
-                const int32_t row = kRev4[half + t];
-                re[t] = L::load(srcRe + row * kTileSide + lane);
-                im[t] = L::load(srcIm + row * kTileSide + lane);
+            for (int32_t first = 0; first < kSpan; first += kGroup) {
+                FL_UNROLL
+                for (int32_t t = first; t < first + kGroup; ++t) {
+                    const int32_t row = kRev4[half + t];
+                    re[t] = L::load(srcRe + row * kTileSide + lane);
+                    im[t] = L::load(srcIm + row * kTileSide + lane);
+                }
+                FL_UNROLL
+                for (int32_t d = 1; d < kGroup; d *= 2) {
+                    FL_UNROLL
+                    for (int32_t t = first; t < first + kGroup; ++t) {
+                        if ((t & d) != 0) continue;
+                        const int32_t at = d + (t & (d - 1));
+                        butterflyAllLanes(re[t], im[t], re[t + d], im[t + d], cosTab[at], sinTab[at]);
+                    }
+                }
             }
-            // Distance d pairs t with t + d; its twiddle is number t mod d of
-            // that stage (the span starts a group of every one of them).
             FL_UNROLL
-            for (int32_t d = 1; d < kSpan; d *= 2) {
+            for (int32_t d = kGroup; d < kSpan; d *= 2) {
                 FL_UNROLL
                 for (int32_t t = 0; t < kSpan; ++t) {
                     if ((t & d) != 0) continue;
                     const int32_t at = d + (t & (d - 1));
-                    butterfly(re[t], im[t], re[t + d], im[t + d], L::splat(cosTab[at]), L::splat(sinTab[at]));
+                    butterflyAllLanes(re[t], im[t], re[t + d], im[t + d], cosTab[at], sinTab[at]);
                 }
             }
             FL_UNROLL
