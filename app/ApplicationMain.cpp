@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,14 +56,12 @@ public:
 
 // Qt starts some threads of its own on first use and, when the system
 // refuses one, says so in a warning ("QThread::start: Thread creation error
-// (REASON)") and then waits for it for good. While a first use is tried
-// below, such a warning is kept: its reason, and that it came.
+// (REASON)") and then, for some of them, waits for it for good. The warning
+// is kept from the start of the process to its end: its reason, and that it
+// came.
 class QtRefusals {
 public:
-    QtRefusals() { handler_ = qInstallMessageHandler(&QtRefusals::note); }
-    ~QtRefusals() { qInstallMessageHandler(handler_); }
-    QtRefusals(const QtRefusals&) = delete;
-    QtRefusals& operator=(const QtRefusals&) = delete;
+    static void watch() { handler_ = qInstallMessageHandler(&QtRefusals::note); }
 
     static bool seen() { return seen_.load(std::memory_order_acquire); }
     static std::string reason() {
@@ -78,9 +78,6 @@ private:
             reason_ = match.captured(1).toStdString();
             seen_.store(true, std::memory_order_release);
         }
-        previous(type, where, message);
-    }
-    static void previous(QtMsgType type, const QMessageLogContext& where, const QString& message) {
         if (handler_ != nullptr) handler_(type, where, message);
     }
 
@@ -89,6 +86,42 @@ private:
     static inline std::string reason_;
     static inline std::atomic<bool> seen_{false};
 };
+
+// The UI thread's pulse, watched from a thread of ours for the whole run.
+// Which of Qt's threads it waits on, and where, changes from one Qt to the
+// next (Qt 6.8 paints with a thread pool of its own that no public call
+// reaches, and starts its bus and event-queue threads while the application
+// is made), so what is watched is the outcome: once Qt has been refused a
+// thread, a UI thread that has stopped handling events for a while waits for
+// that thread for good, and the tuner says so and ends. Without a refusal a
+// long pause is left alone (a slow X server, a sound server that takes its
+// bounded time).
+constexpr int kUiPulseMs = 250;
+constexpr std::chrono::milliseconds kUiStall{4000};
+constexpr std::chrono::milliseconds kUiWatchPeriod{500};
+std::atomic<int64_t> uiPulse{0};  // steady-clock nanoseconds of the last pulse
+
+int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+bool startUiWatch() {
+    uiPulse.store(steadyNow(), std::memory_order_release);
+    const toolkit::ThreadStart start = toolkit::startNamedThread("fl-ui-watch", [] {
+        for (;;) {
+            toolkit::sleepFor(std::chrono::duration<double>(kUiWatchPeriod).count());
+            const std::chrono::nanoseconds quiet(steadyNow() - uiPulse.load(std::memory_order_acquire));
+            if (QtRefusals::seen() && quiet > kUiStall) {
+                toolkit::reportRefusedThread("QThread", QtRefusals::reason(),
+                                             "Qt waits for it and the window has stopped answering; the tuner cannot "
+                                             "go on");
+                toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+            }
+        }
+    });
+    if (!start.started()) {
+        toolkit::reportRefusedThread("fl-ui-watch", start.reason(), "the tuner cannot start");
+    }
+    return start.started();
+}
 
 // Waits until `done` is released or Qt has said it was refused a thread.
 // Returns whether `done` came.
@@ -172,13 +205,29 @@ int applicationMain(int argc, char** argv) {
     toolkit::keepRunningWhenReadersLeave();
     toolkit::standardOutput();
 
+    // Before the application is made: Qt starts threads of its own there.
+    QtRefusals::watch();
+    if (!startUiWatch()) {
+        toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+    }
     QApplication app(argc, argv);
-    {
-        // Any of them refused, no window can be shown: the line, and the end.
-        const QtRefusals refusals;
-        if (!paintThreadsStarted() || !busThreadStarted()) {
-            toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
-        }
+    // A thread Qt starts while the application is made is one it cannot do
+    // without: the X event queue (without it the window would never hear a
+    // key or a close), the bus on Qt 6.8.
+    if (QtRefusals::seen()) {
+        toolkit::reportRefusedThread("QThread", QtRefusals::reason(),
+                                     "Qt could not make the application, and the tuner cannot start");
+        toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+    }
+    // The pulse runs whenever the UI thread handles events: the event loop,
+    // the waits for the window below, an alert's own loop.
+    auto* pulse = new QTimer(&app);
+    QObject::connect(pulse, &QTimer::timeout, [] { uiPulse.store(steadyNow(), std::memory_order_release); });
+    pulse->start(kUiPulseMs);
+    uiPulse.store(steadyNow(), std::memory_order_release);
+    // Any of them refused, no window can be shown: the line, and the end.
+    if (!paintThreadsStarted() || !busThreadStarted()) {
+        toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
     }
     // Lives until the process ends, like the application's other objects.
     QAccessible::installActivationObserver(new FocusTeller);

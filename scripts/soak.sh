@@ -27,7 +27,7 @@
 #   - resident memory (VmRSS) grew by 2 MiB or more from the first sample
 #     after the warm-up to the last one (unless --no-memory-check),
 #   - after the warm-up the program's own threads (the UI thread, fl-display,
-#     fl-audio, fl-analysis, fl-audio-watch, by name) or its open
+#     fl-audio, fl-analysis, fl-audio-watch, fl-ui-watch, by name) or its open
 #     descriptors changed, or Qt's thread pool grew past its maximum (Qt
 #     starts pool threads to draw and expires them when idle: a count that
 #     moves there is Qt's, not a leak of ours),

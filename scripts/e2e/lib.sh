@@ -223,7 +223,8 @@ e2e_has_thread() {
 # judged by the soak and by the restart tests. Sets
 #   E2E_OWN_THREADS  the names of the program's own threads, sorted and
 #                    joined by commas: the UI thread (the process's name),
-#                    fl-display, fl-audio, fl-analysis, fl-audio-watch. A
+#                    fl-display, fl-audio, fl-analysis, fl-audio-watch,
+#                    fl-ui-watch. A
 #                    thread started without a name carries the name of the
 #                    thread that started it, so a leaked one shows here too.
 #   E2E_POOL         how many threads Qt's global pool has ("Thread

@@ -4,8 +4,13 @@
 #   display, sound-client, analysis  one line on standard error naming the
 #       thread and the system's reason, the alert saying the tuner cannot
 #       start, and exit status 1 once it is dismissed
-#   paint-pool, bus   a thread of Qt's painting pool or Qt's D-Bus thread:
-#       the line and exit status 1 at once, before any window
+#   ui-watch   the watch on the UI thread: the line and exit status 1 at
+#       once, before any window
+#   qt-N   the Nth thread Qt asks for (its bus, its X event queue, its
+#       painting pools: which is which changes from one Qt to the next):
+#       either the tuner reads (the trace holds 96 and Ctrl+W ends it with
+#       status 0), or it says so in a refusal line and ends with status 1, at
+#       once or after the alert; within 15 s, and never by a signal
 #   audio-watch  the line saying the tuner will not come back by itself
 #       after a lost sound server, and the tuner reads
 #   refused_thread.sh PROGRAM SHIM CASE
@@ -17,16 +22,15 @@ case=$3
 program=$(basename "$app")
 reason="Resource temporarily unavailable"
 # Who asks for the thread, and which of its asks is refused: the program's
-# own are the one that starts Qt's bus thread, the display, the audio watch
-# and the analysis, in that order.
+# own are the UI watch, the one that starts Qt's bus thread, the display,
+# the audio watch and the analysis, in that order.
 case $case in
-  display) rule=$program:2 thread=fl-display ;;
+  ui-watch) rule=$program:1 thread=fl-ui-watch ;;
+  display) rule=$program:3 thread=fl-display ;;
   sound-client) rule=libpulsecommon:1+ thread=fl-audio ;;
-  analysis) rule=$program:4 thread=fl-analysis ;;
-  audio-watch) rule=$program:3 thread=fl-audio-watch ;;
-  paint-pool) rule=libQt6Core:2 thread="Thread (pooled)" ;;
-  # Qt's own, in order: the X event queue, the two painting threads, the bus.
-  bus) rule=libQt6Core:4 thread=QDBusConnection ;;
+  analysis) rule=$program:5 thread=fl-analysis ;;
+  audio-watch) rule=$program:4 thread=fl-audio-watch ;;
+  qt-*) rule=libQt6Core:${case#qt-} ;;
   *) e2e_fail "no such case: $case" ;;
 esac
 
@@ -56,15 +60,50 @@ if [[ $case == audio-watch ]]; then
   exit 0
 fi
 
-line="$program: the system refused the thread $thread ($reason): "
-if [[ $case == paint-pool || $case == bus ]]; then
-  if [[ $case == bus ]]; then
-    line+="Qt cannot reach the desktop's bus, and the tuner cannot start"
+if [[ $case == qt-* ]]; then
+  refusal="^$program: the system refused the thread .+ \\($reason\\): .*cannot"
+  shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+  reads() { trace_has_run "$E2E_ARTIFACTS/stdout" 0 96 25; }
+  for ((i = 0; i < 150; i++)); do
+    kill -0 "$E2E_APP_PID" 2>/dev/null || break
+    [[ -n $(shown "The Tuner Cannot Start") ]] && break
+    reads && break
+    sleep 0.1
+  done
+  alert=$(shown "The Tuner Cannot Start")
+  if [[ -n $alert ]]; then
+    grep -Eq "$refusal" "$E2E_ARTIFACTS/stderr" || e2e_fail "the alert without a refusal line: $(cat "$E2E_ARTIFACTS/stderr")"
+    e2e_press "$alert" Return
+    e2e_wait_exit 20 || e2e_fail "the program did not end after Quit"
+    [[ $E2E_STATUS == 1 ]] || e2e_fail "exit status $E2E_STATUS after Quit, expected 1"
+    echo "PASS refused_thread $case: the alert"
+  elif ! kill -0 "$E2E_APP_PID" 2>/dev/null && e2e_wait_exit 1; then
+    [[ $E2E_STATUS == 1 ]] || e2e_fail "exit status $E2E_STATUS, expected 1 (standard error: $(cat "$E2E_ARTIFACTS/stderr"))"
+    grep -Eq "$refusal" "$E2E_ARTIFACTS/stderr" || e2e_fail "ended without a refusal line: $(cat "$E2E_ARTIFACTS/stderr")"
+    echo "PASS refused_thread $case: said and ended"
   else
-    line+="Qt cannot draw the window, and the tuner cannot start"
+    reads || e2e_fail "after 15 s neither reading nor said why (standard error: $(cat "$E2E_ARTIFACTS/stderr"))"
+    # The trace comes from the display thread: a UI thread that waits for
+    # Qt's refused thread shows only in the close, or in the watch's line
+    # a few seconds on, whichever comes first.
+    win=$(x_wait_window "$program" 5) || e2e_fail "reading, but no window"
+    e2e_press "$win" ctrl+w
+    e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of ctrl+w"
+    if [[ $E2E_STATUS == 1 ]] && grep -Eq "$refusal" "$E2E_ARTIFACTS/stderr"; then
+      echo "PASS refused_thread $case: said and ended"
+    else
+      [[ $E2E_STATUS == 0 ]] || e2e_fail "exit status $E2E_STATUS after ctrl+w (standard error: $(cat "$E2E_ARTIFACTS/stderr"))"
+      echo "PASS refused_thread $case: reads"
+    fi
   fi
-  e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of a refused thread of Qt's"
-  x_wait_window "$program" 1 >/dev/null && e2e_fail "a window, though Qt could not have its thread"
+  exit 0
+fi
+
+line="$program: the system refused the thread $thread ($reason): "
+if [[ $case == ui-watch ]]; then
+  line+="the tuner cannot start"
+  e2e_wait_exit 10 || e2e_fail "the program did not end within 10 s of a refused UI watch"
+  x_wait_window "$program" 1 >/dev/null && e2e_fail "a window, though the tuner could not watch it"
 else
   line+="the tuner cannot start"
   alert=$(x_wait_window "The Tuner Cannot Start" 30) || e2e_fail "no alert titled \"The Tuner Cannot Start\" (standard error: $(head -c 500 "$E2E_ARTIFACTS/stderr"))"
