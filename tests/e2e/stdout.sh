@@ -82,12 +82,14 @@ trace_display_thread() {
 }
 
 # Once the reader has left, the display thread goes on ticking but writes
-# nothing more.
+# nothing more to standard output. (Its other writes are the UI queue's
+# wake-ups of the UI thread, through Qt's event descriptor, when a reading
+# changes.)
 check_ticks_write_nothing() {
   local log=$E2E_ARTIFACTS/display-thread.strace sleeps writes
   trace_display_thread 2 "$log" clock_nanosleep,nanosleep,write,sendto,sendmsg
   sleeps=$(grep -cE '^(clock_)?nanosleep\(.*\) += 0$' "$log")
-  writes=$(grep -cE '^(write|sendto|sendmsg)\(' "$log")
+  writes=$(grep -cE '^(write|sendto|sendmsg)\(1,' "$log")
   echo "display thread over 2 s after the reader left: $sleeps sleeps, $writes writes"
   ((sleeps > 10)) || e2e_fail "strace saw only $sleeps ticks of the display thread (see $log)"
   ((writes == 0)) || e2e_fail "$writes writes after the reader left (see $log)"
