@@ -240,7 +240,10 @@ e2e_has_thread() {
 # disagree, and everything is read again (up to 20 times).
 # Returns 1 when the program has ended.
 # shellcheck disable=SC2034  # these E2E_ variables are for the caller
-E2E_POOL_MAX=$(nproc)  # QThreadPool's default maxThreadCount: QThread::idealThreadCount()
+# "Thread (pooled)" threads come from two pools: the global one, which the
+# program holds to its two painting threads, and, with Qt 6.8, the pool Qt
+# paints with, at most one thread per processor (QThread::idealThreadCount()).
+E2E_POOL_MAX=$(($(nproc) + 2))
 # shellcheck disable=SC2034  # the E2E_ variables it sets are for the caller
 e2e_owned_sample() {
   local pid=$E2E_APP_PID try before after fds main
