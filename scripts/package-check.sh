@@ -17,8 +17,9 @@
 # package's autopkgtest (debian/tests) with autopkgtest's own runner; and
 # this machine's hardening-check on the packaged programs.
 # --twice builds the binaries a second time in another folder, at another
-# time, with another time zone, locale and umask, and fails unless every
-# .deb is the same bytes (diffoscope then shows what differs).
+# time, with another time zone, locale and umask, and without the tests
+# (DEB_BUILD_OPTIONS=nocheck), and fails unless every .deb is the same bytes
+# (diffoscope then shows what differs).
 # --arch arm64 cross-builds the arm64 binaries from the same source package
 # (dpkg-buildpackage -a arm64, build profiles cross and nocheck: an arm64
 # program cannot run here, so neither its build-time tests nor the
@@ -144,17 +145,18 @@ git -C "$here" archive --prefix=debian/ "${ref[1]}:debian" | tar -x -C "$out/sou
 dsc=fretlume_$debian_version.dsc
 echo "package-check: $dsc made ($((SECONDS - start)) s)"
 
-# BUILD_DIR TZ LOCALE UMASK [dpkg-buildpackage options]: the source package
-# unpacked in BUILD_DIR and built there as the user builder.
+# BUILD_DIR TZ LOCALE UMASK CHECK [dpkg-buildpackage options]: the source
+# package unpacked in BUILD_DIR and built there as the user builder; CHECK
+# "nocheck" builds and runs no tests.
 build() {
-  local dir=$1 tz=$2 locale=$3 mask=$4
-  shift 4
+  local dir=$1 tz=$2 locale=$3 mask=$4 check=$5
+  shift 5
   mkdir -p "$layer/merged$dir"
   cp "$out/source/$dsc" "$out/source/fretlume_$version.orig.tar.gz" "$out/source/fretlume_$debian_version.debian.tar.xz" "$layer/merged$dir/"
   chown -R 1000:1000 "$layer/merged$dir"
   # shellcheck disable=SC2016 # the chroot's shell expands them
   chroot --userspec=1000:1000 "$layer/merged" /usr/bin/env -i HOME="$dir" PATH=/usr/bin:/bin \
-    TZ="$tz" LC_ALL="$locale" DEB_BUILD_OPTIONS="parallel=${FRETLUME_PACKAGE_JOBS:-6}${arch:+ nocheck}" \
+    TZ="$tz" LC_ALL="$locale" DEB_BUILD_OPTIONS="parallel=${FRETLUME_PACKAGE_JOBS:-6}${check:+ $check}" \
     ${FRETLUME_STORE_URL:+FRETLUME_STORE_URL="$FRETLUME_STORE_URL"} \
     sh -c 'umask "$1"; shift; cd "$HOME" && dpkg-source -x "$0" src >/dev/null && cd src && dpkg-buildpackage -us -uc "$@"' \
     "$dsc" "$mask" "$@"
@@ -169,7 +171,7 @@ apt_install build-dep.log build-essential ${arch:+"crossbuild-essential-$arch"}
 in_chroot apt-get build-dep -y -q "${cross[@]}" "/tmp/$dsc" >"$out/build-dep.log" 2>&1 ||
   { tail -n 40 "$out/build-dep.log"; echo "package-check: apt-get build-dep failed" >&2; exit 1; }
 echo "package-check: build dependencies installed ($((SECONDS - start)) s)"
-build /build/fretlume UTC C.UTF-8 0022 "${cross[@]}" >"$out/build.log" 2>&1 ||
+build /build/fretlume UTC C.UTF-8 0022 "${arch:+nocheck}" "${cross[@]}" >"$out/build.log" 2>&1 ||
   { tail -n 60 "$out/build.log"; echo "package-check: the build failed ($out/build.log)" >&2; exit 1; }
 cp "$layer/merged/build/fretlume/"*.{dsc,tar.*,deb,changes,buildinfo} "$out/"
 echo "package-check: built ($((SECONDS - start)) s):" "$(cd "$out" && ls ./*.deb)"
@@ -177,9 +179,11 @@ grep -i 'warning: FRETLUME_STORE_URL' "$out/build.log" || true
 
 if [[ -n $twice ]]; then
   # Another path, clock, zone, locale and umask: only the inputs may decide
-  # the bytes.
+  # the bytes. The second build is a nocheck one (no tests built or run), so
+  # the same comparison also holds the packages to what Debian asks of the
+  # profile: the same bytes whether the tests ran or not.
   second=/build/second/fretlume-other-path
-  build "$second" Asia/Tokyo C 0002 -b "${cross[@]}" >"$out/build-2.log" 2>&1 ||
+  build "$second" Asia/Tokyo C 0002 nocheck -b "${cross[@]}" >"$out/build-2.log" 2>&1 ||
     { tail -n 60 "$out/build-2.log"; echo "package-check: the second build failed" >&2; exit 1; }
   mkdir -p "$out/second"
   cp "$layer/merged$second/"*.deb "$out/second/"

@@ -31,14 +31,16 @@
 # Warnings are errors here. A build that fails fails its flavour and the
 # next flavour still runs. The run ends with a summary, one line per flavour
 # (passed; failed, and what; not run), kept in build/test/summary.txt; the
-# exit status is 0 only when every flavour passed.
+# exit status is 0 only when every flavour passed. FRETLUME_TEST_ROOT names
+# another folder for the build folders and the summary (default build/test),
+# for two runs of this tree at once.
 #   scripts/test.sh [lint|release|asan|tsan|package|arm64 ...]   (default: the first five, lint first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 flavours=("$@")
 ((${#flavours[@]})) || flavours=(lint release asan tsan package)
-root="$here/build/test"
+root=$(realpath -m "${FRETLUME_TEST_ROOT:-$here/build/test}")
 mkdir -p "$root"
 # shellcheck source=scripts/test-summary.sh
 source "$here/scripts/test-summary.sh"
@@ -63,12 +65,12 @@ for flavour in "${flavours[@]}"; do
   dir="$root/$flavour"
   rm -rf "$dir"
   if [[ $flavour == lint ]]; then
-    echo "=== lint"
+    echo "=== lint (at $(date +%T))"
     if "$here/scripts/lint.sh" "$dir"; then summary_passed lint; else summary_failed lint "findings above"; status=1; fi
     continue
   fi
   if [[ $flavour == package ]]; then
-    echo "=== package"
+    echo "=== package (at $(date +%T))"
     if "$here/scripts/package-check.sh" --twice --out "$dir"; then summary_passed package; else summary_failed package "see scripts/package-check.sh's output above"; status=1; fi
     continue
   fi
@@ -80,7 +82,7 @@ for flavour in "${flavours[@]}"; do
     arm64)
       if [[ -n ${FRETLUME_ARM64_CHROOT:-} && -z ${FRETLUME_IN_ARM64_CHROOT:-} ]]; then
         echo "=== arm64: in the chroot $FRETLUME_ARM64_CHROOT"
-        if "$here/scripts/arm64-chroot.sh" "$FRETLUME_ARM64_CHROOT" scripts/test.sh arm64; then
+        if "$here/scripts/arm64-chroot.sh" "$FRETLUME_ARM64_CHROOT" FRETLUME_TEST_ROOT="$root" scripts/test.sh arm64; then
           summary_passed arm64
         else
           summary_failed arm64 "in the chroot: its summary is above"
@@ -96,13 +98,13 @@ for flavour in "${flavours[@]}"; do
       labels=(-L 'unit|analysis|bench|pulse|e2e') ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
-  echo "=== $flavour: build"
+  echo "=== $flavour: build (at $(date +%T))"
   if ! "$here/scripts/build.sh" "$dir" -DFRETLUME_WERROR=ON "${opts[@]}"; then
     summary_failed "$flavour" "the build"
     status=1
     continue
   fi
-  echo "=== $flavour: test"
+  echo "=== $flavour: test (at $(date +%T))"
   if (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" "${labels[@]}"); then
     summary_passed "$flavour"
   else
@@ -110,4 +112,5 @@ for flavour in "${flavours[@]}"; do
     status=1
   fi
 done
+echo "=== done (at $(date +%T))"
 exit $status
