@@ -11,9 +11,8 @@
 // registers, the bit reversal moves 16x16 tiles and does the first three
 // stages (four at sixteen lanes) on the way, the other stages are fused in
 // pairs and run block by block while the data sits in the first-level cache,
-// the last ones (at eight lanes or fewer) on copies of narrow strips whose
-// rows are far apart in the frame, and the search takes a square root only
-// where a bin can beat the best so far.
+// and the search takes a square root only where a bin can beat the best so
+// far.
 //
 // Threads: every function may be called from any thread, on separate arrays.
 // The first call of transform (or prepare) builds the twiddle table, which

@@ -250,126 +250,27 @@ constexpr Schedule schedule() {
 constexpr Schedule kSchedule = schedule();
 static_assert((1 << kTileStages) >= W, "the passes after the tile pass need a distance of at least W");
 
-// The stages after the blocked ones at eight lanes or fewer: distances h0,
-// 2 h0, .. kN/2, where each column c < h0 of the R = kN / h0 rows (element
-// r h0 + c) is a transform of its own. A strip of kStrip columns is copied
-// out, so that its rows, 8 KiB apart in the frame and all in one set of the
-// first-level cache, lie side by side; all of those stages run on the copy,
-// two at a time in registers, and it goes back: one trip through the frame
-// instead of two. At sixteen lanes the passes over the whole frame were
-// quicker, on the machines at hand.
-constexpr std::ptrdiff_t kStrip = 64;
-
-template <int32_t R>
-inline void stripStages(float* re, float* im, std::ptrdiff_t h0, const float* cosTab, const float* sinTab) {
-    alignas(64) float sr[static_cast<std::size_t>(R * kStrip)], si[static_cast<std::size_t>(R * kStrip)];
-    for (std::ptrdiff_t c0 = 0; c0 < h0; c0 += kStrip) {
-        for (int32_t r = 0; r < R; ++r) {
-            FL_UNROLL
-            for (std::ptrdiff_t x = 0; x < kStrip; x += W) {
-                L::store(sr + r * kStrip + x, L::load(re + r * h0 + c0 + x));
-                L::store(si + r * kStrip + x, L::load(im + r * h0 + c0 + x));
-            }
-        }
-        // Row distances d and 2d over the rows r + j d (j < 4), r a multiple
-        // of 4d or r mod d a start of its own: the stage of frame distance
-        // d h0 gives row q the twiddle (q mod d) h0 + c, as the plain
-        // algorithm does for the element q h0 + c.
-        int32_t d = 1;
-        for (; 4 * d <= R; d *= 4) {
-            for (int32_t r = 0; r < R; ++r) {
-                if ((r & (3 * d)) != 0) continue;
-                FL_UNROLL
-                for (std::ptrdiff_t x = 0; x < kStrip; x += W) {
-                    F xr[4], xi[4];
-                    FL_UNROLL
-                    for (int32_t j = 0; j < 4; ++j) {
-                        xr[j] = L::load(sr + (r + j * d) * kStrip + x);
-                        xi[j] = L::load(si + (r + j * d) * kStrip + x);
-                    }
-                    const std::ptrdiff_t first = (d + (r & (d - 1))) * h0 + c0 + x;
-                    butterfly(xr[0], xi[0], xr[1], xi[1], L::load(cosTab + first), L::load(sinTab + first));
-                    butterfly(xr[2], xi[2], xr[3], xi[3], L::load(cosTab + first), L::load(sinTab + first));
-                    FL_UNROLL
-                    for (int32_t j = 0; j < 2; ++j) {
-                        const std::ptrdiff_t at = (2 * d + ((r + j * d) & (2 * d - 1))) * h0 + c0 + x;
-                        butterfly(xr[j], xi[j], xr[j + 2], xi[j + 2], L::load(cosTab + at), L::load(sinTab + at));
-                    }
-                    FL_UNROLL
-                    for (int32_t j = 0; j < 4; ++j) {
-                        L::store(sr + (r + j * d) * kStrip + x, xr[j]);
-                        L::store(si + (r + j * d) * kStrip + x, xi[j]);
-                    }
-                }
-            }
-        }
-        // An odd count of rows' bits leaves one stage.
-        for (; d < R; d *= 2) {
-            for (int32_t r = 0; r < R; ++r) {
-                if ((r & d) != 0) continue;
-                FL_UNROLL
-                for (std::ptrdiff_t x = 0; x < kStrip; x += W) {
-                    F r0 = L::load(sr + r * kStrip + x);
-                    F i0 = L::load(si + r * kStrip + x);
-                    F r1 = L::load(sr + (r + d) * kStrip + x);
-                    F i1 = L::load(si + (r + d) * kStrip + x);
-                    const std::ptrdiff_t at = (d + (r & (d - 1))) * h0 + c0 + x;
-                    butterfly(r0, i0, r1, i1, L::load(cosTab + at), L::load(sinTab + at));
-                    L::store(sr + r * kStrip + x, r0);
-                    L::store(si + r * kStrip + x, i0);
-                    L::store(sr + (r + d) * kStrip + x, r1);
-                    L::store(si + (r + d) * kStrip + x, i1);
-                }
-            }
-        }
-        for (int32_t r = 0; r < R; ++r) {
-            FL_UNROLL
-            for (std::ptrdiff_t x = 0; x < kStrip; x += W) {
-                L::store(re + r * h0 + c0 + x, L::load(sr + r * kStrip + x));
-                L::store(im + r * h0 + c0 + x, L::load(si + r * kStrip + x));
-            }
-        }
-    }
-}
-
-// The passes whose groups fit in a block (the first kBlockedPasses) run on
-// one block before the next is touched; the stages after them start at the
-// distance kWideFrom.
-struct Split {
-    int32_t passes = 0;
-    std::ptrdiff_t wideFrom = std::ptrdiff_t{1} << kTileStages;
-};
-
-constexpr Split split() {
-    Split at;
-    while (at.passes < kSchedule.count && (at.wideFrom << kSchedule.stages[at.passes]) <= kCacheBlock) {
-        at.wideFrom <<= kSchedule.stages[at.passes];
-        ++at.passes;
-    }
-    return at;
-}
-
-constexpr int32_t kBlockedPasses = split().passes;
-constexpr std::ptrdiff_t kWideFrom = split().wideFrom;
-
 void transformAll(float* re, float* im, const float* cosTab, const float* sinTab) {
     reverseAndFirstStages(re, im, cosTab, sinTab);
+    // The passes whose groups fit in a block run on one block before the
+    // next is touched; the rest go over the whole frame.
+    int32_t blocked = 0;
+    std::ptrdiff_t wideFrom = std::ptrdiff_t{1} << kTileStages;
+    while (blocked < kSchedule.count && (wideFrom << kSchedule.stages[blocked]) <= kCacheBlock) {
+        wideFrom <<= kSchedule.stages[blocked];
+        ++blocked;
+    }
     for (std::ptrdiff_t begin = 0; begin < kN; begin += kCacheBlock) {
         std::ptrdiff_t h = std::ptrdiff_t{1} << kTileStages;
-        for (int32_t p = 0; p < kBlockedPasses; ++p) {
+        for (int32_t p = 0; p < blocked; ++p) {
             stagesPass(kSchedule.stages[p], re, im, begin, begin + kCacheBlock, h, cosTab, sinTab);
             h <<= kSchedule.stages[p];
         }
     }
-    if constexpr (W > 8) {
-        std::ptrdiff_t h = kWideFrom;
-        for (int32_t p = kBlockedPasses; p < kSchedule.count; ++p) {
-            stagesPass(kSchedule.stages[p], re, im, 0, kN, h, cosTab, sinTab);
-            h <<= kSchedule.stages[p];
-        }
-    } else {
-        static_assert(kWideFrom % kStrip == 0, "whole strips");
-        stripStages<static_cast<int32_t>(kN / kWideFrom)>(re, im, kWideFrom, cosTab, sinTab);
+    std::ptrdiff_t h = wideFrom;
+    for (int32_t p = blocked; p < kSchedule.count; ++p) {
+        stagesPass(kSchedule.stages[p], re, im, 0, kN, h, cosTab, sinTab);
+        h <<= kSchedule.stages[p];
     }
 }
 
