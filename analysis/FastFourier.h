@@ -42,6 +42,11 @@ public:
     std::atomic<int32_t> fundamentalFreq;
     // Real and imaginary parts: the loaded frame, then its spectrum (bins 0..32767).
     alignas(64) float realPart[analysis::kFrameLength];
+    // Holds imagPart[i] a kilobyte off the first-level cache set of
+    // realPart[i]: the transform reads both at once everywhere, and 128 KiB
+    // apart they would compete for the same few lines (a fifth of its time,
+    // measured). Never read or written.
+    float cacheSpacing[256];
     alignas(64) float imagPart[analysis::kFrameLength];
     // A second copy of the loaded samples; the transform leaves it alone.
     alignas(64) float inputSamples[analysis::kFrameLength];

@@ -39,9 +39,12 @@ namespace {
 // stage are not those of another.
 struct TwiddleTable {
     alignas(64) float cosine[kFrameLength];
+    // A kilobyte between the two, so that cosine[i] and sine[i], always read
+    // together, fall in different sets of the first-level cache.
+    float spacing[256];
     alignas(64) float sine[kFrameLength];  // already negated: s = -sin(angle)
 
-    TwiddleTable() : cosine{}, sine{} {
+    TwiddleTable() : cosine{}, spacing{}, sine{} {
         for (int32_t h = 1; h < kFrameLength; h *= 2) {
             float angle = 0.0f;
             for (int32_t g = 0; g < h; ++g) {
