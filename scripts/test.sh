@@ -60,6 +60,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
+# The end-to-end tests wait on real-time sound most of the time: two at once
+# on 2 processors kept them busy an eighth of the time (measured), so on a
+# machine of fewer than 6 processors each holds half of CTest's slots
+# (rounded down), and two or three run at once; on more, each holds 3.
+# Under emulation (arm64) they keep a processor busy, and hold 3 always.
+cores=$(nproc)
+e2e_processors=$((cores >= 6 ? 3 : cores >= 2 ? cores / 2 : 1))
+
 status=0
 for flavour in "${flavours[@]}"; do
   dir="$root/$flavour"
@@ -75,6 +83,7 @@ for flavour in "${flavours[@]}"; do
     continue
   fi
   labels=()
+  slots=$e2e_processors
   case "$flavour" in
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
@@ -95,17 +104,18 @@ for flavour in "${flavours[@]}"; do
         -DFRETLUME_DEB_HARDENING=ON -DCMAKE_INSTALL_PREFIX=/usr)
       # The benchmarks are built (the accuracy tool among them) but not
       # run: times under emulation say nothing about an ARM processor.
-      labels=(-L 'unit|analysis|bench|pulse|e2e') ;;
+      labels=(-L 'unit|analysis|bench|pulse|e2e')
+      slots=3 ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build (at $(date +%T))"
-  if ! "$here/scripts/build.sh" "$dir" -DFRETLUME_WERROR=ON "${opts[@]}"; then
+  if ! "$here/scripts/build.sh" "$dir" -DFRETLUME_WERROR=ON "-DFRETLUME_E2E_PROCESSORS=$slots" "${opts[@]}"; then
     summary_failed "$flavour" "the build"
     status=1
     continue
   fi
   echo "=== $flavour: test (at $(date +%T))"
-  if (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" "${labels[@]}"); then
+  if (cd "$dir" && ctest --output-on-failure --parallel "$cores" "${labels[@]}"); then
     summary_passed "$flavour"
   else
     summary_ctest "$flavour" "$dir"
