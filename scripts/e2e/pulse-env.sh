@@ -231,7 +231,11 @@ _pulse_env_launch_pipewire() {
     channels="$PULSE_ENV_CHANNELS" >/dev/null || { _pulse_env_fail "no sink"; return 1; }
   _pulse_env_wait_for _pulse_env_has source "$PULSE_ENV_SINK.monitor" ||
     { _pulse_env_fail "the sink's monitor did not appear"; return 1; }
-  pactl set-default-sink "$PULSE_ENV_SINK"
+  # The defaults live in the session manager's metadata, which WirePlumber
+  # makes a while after pipewire-pulse answers (seconds on a loaded machine);
+  # until then pipewire-pulse refuses to set one ("Not supported").
+  _pulse_env_wait_for pactl set-default-sink "$PULSE_ENV_SINK" ||
+    { _pulse_env_fail "no default sink: the session manager did not take one"; return 1; }
   pulse_env_set_default_source "$PULSE_ENV_SINK.monitor" || { _pulse_env_fail "no default source"; return 1; }
   _pulse_env_keep_alive
 }
