@@ -61,12 +61,22 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 # The end-to-end tests wait on real-time sound most of the time: two at once
-# on 2 processors kept them busy an eighth of the time (measured), so on a
-# machine of fewer than 6 processors each holds half of CTest's slots
-# (rounded down), and two or three run at once; on more, each holds 3.
-# Under emulation (arm64) they keep a processor busy, and hold 3 always.
+# on 2 processors kept them busy an eighth of the time (measured). So on a
+# machine of fewer than 6 processors CTest is given twice as many slots as
+# there are processors, and each end-to-end test half of the processors
+# (rounded down, at least one): four or more run at once, and the other tests
+# share the processors two to one, which costs them nothing but a turn. On
+# more, the slots are the processors and each end-to-end test holds 3.
+# Under emulation (arm64) they keep a processor busy: the slots are the
+# processors, and each holds 3.
 cores=$(nproc)
-e2e_processors=$((cores >= 6 ? 3 : cores >= 2 ? cores / 2 : 1))
+if ((cores >= 6)); then
+  test_slots=$cores
+  e2e_processors=3
+else
+  test_slots=$((cores * 2))
+  e2e_processors=$((cores >= 2 ? cores / 2 : 1))
+fi
 
 status=0
 for flavour in "${flavours[@]}"; do
@@ -84,6 +94,7 @@ for flavour in "${flavours[@]}"; do
   fi
   labels=()
   slots=$e2e_processors
+  jobs=$test_slots
   case "$flavour" in
     release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
     asan) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DFRETLUME_SANITIZE=address,undefined") ;;
@@ -105,7 +116,8 @@ for flavour in "${flavours[@]}"; do
       # The benchmarks are built (the accuracy tool among them) but not
       # run: times under emulation say nothing about an ARM processor.
       labels=(-L 'unit|analysis|bench|pulse|e2e')
-      slots=3 ;;
+      slots=3
+      jobs=$cores ;;
     *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
   esac
   echo "=== $flavour: build (at $(date +%T))"
@@ -115,7 +127,7 @@ for flavour in "${flavours[@]}"; do
     continue
   fi
   echo "=== $flavour: test (at $(date +%T))"
-  if (cd "$dir" && ctest --output-on-failure --parallel "$cores" "${labels[@]}"); then
+  if (cd "$dir" && ctest --output-on-failure --parallel "$jobs" "${labels[@]}"); then
     summary_passed "$flavour"
   else
     summary_ctest "$flavour" "$dir"
