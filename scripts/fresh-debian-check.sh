@@ -10,7 +10,8 @@
 # bookworm, unless --release says otherwise; an existing one must be of that
 # release); a clean clone of this repository's HEAD is copied into it and the
 # README command is run there: `test` (default) runs scripts/test.sh, with
-# the flavours given or all of them; `run` runs scripts/run.sh under a
+# the flavours given or all of them (FRETLUME_PACKAGE_ONCE, when set, is
+# passed on to it); `run` runs scripts/run.sh under a
 # private Xvfb inside the chroot and checks that the window appears.
 # `package` leaves CHROOT_DIR as it is: it installs DEB with apt (its
 # dependencies only, no recommends) in a throw-away overlay of it, starts the
@@ -81,7 +82,11 @@ case "$mode" in
 esac
 
 case "$mode" in
-  test) debian_root_run "$root" /root/fretlume scripts/test.sh "${flavours[@]}" ;;
+  test)
+    passed=()
+    [[ -z ${FRETLUME_PACKAGE_ONCE:-} ]] || passed=("FRETLUME_PACKAGE_ONCE=$FRETLUME_PACKAGE_ONCE")
+    debian_root_run "$root" /root/fretlume env "${passed[@]}" scripts/test.sh "${flavours[@]}"
+    ;;
   run) debian_root_run "$root" /root/fretlume scripts/chroot/run-window.sh ;;
   package)
     # The check and the parts of the tree it runs on, in a folder of its own.

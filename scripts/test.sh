@@ -16,7 +16,9 @@
 #              autopkgtest on the installed program (scripts/package-check.sh;
 #              the chroot, FRETLUME_PACKAGE_CHROOT, default
 #              /var/tmp/fretlume-build-<codename>, is made with debootstrap
-#              on first use; needs root); results in build/test/package
+#              on first use; needs root); results in build/test/package.
+#              FRETLUME_PACKAGE_ONCE=1 leaves out the second build and the
+#              comparison
 #   arm64    - cross-built for arm64 with the Debian package flags (branch
 #              protection included) and run under qemu-user: every unit and
 #              analysis test in both editions, the accuracy tool's test, the
@@ -88,8 +90,10 @@ for flavour in "${flavours[@]}"; do
     continue
   fi
   if [[ $flavour == package ]]; then
-    echo "=== package (at $(date +%T))"
-    if "$here/scripts/package-check.sh" --twice --out "$dir"; then summary_passed package; else summary_failed package "see scripts/package-check.sh's output above"; status=1; fi
+    twice=(--twice) twice_note=
+    [[ ${FRETLUME_PACKAGE_ONCE:-} != 1 ]] || { twice=(); twice_note="; built once, FRETLUME_PACKAGE_ONCE=1"; }
+    echo "=== package (at $(date +%T)${twice_note:-})"
+    if "$here/scripts/package-check.sh" "${twice[@]}" --out "$dir"; then summary_passed package; else summary_failed package "see scripts/package-check.sh's output above"; status=1; fi
     continue
   fi
   labels=()
