@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/QtWidgetChanges.h"
+
 namespace toolkit {
 
 // Callers append commands under the lock; the first command after a drain

@@ -21,7 +21,8 @@
 //
 // The queue decides when and whether a widget changes; how it changes (the
 // lit look, the text, the font) is the Qt controls' part, the show*
-// functions below, which the drain calls on the UI thread.
+// functions of toolkit/QtWidgetChanges.h, which the drain calls on the UI
+// thread. The queue knows nothing of the controls that call it.
 #pragma once
 
 #include <cstddef>
@@ -40,14 +41,6 @@ class QObject;
 class QSlider;
 
 namespace toolkit {
-
-// UI thread only; defined with the Qt controls (toolkit/QtControls.cpp).
-void showLit(QAbstractButton* button, bool on);
-void showTitle(QAbstractButton* button, const std::string& title);
-void showFont(QAbstractButton* button, const Font& font);
-void showValue(QSlider* slider, int32_t value);
-void showReading(QAbstractButton* button, const std::string& name, std::string_view words);
-void showDescription(QAbstractButton* button, std::string_view words);
 
 class UiQueue {
 public:
