@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "edition/Edition.h"
+#include "analysis/Twiddle.h"
 
 #if defined(__FAST_MATH__)
 #error "the reference must round every single-precision operation on its own"
@@ -68,16 +68,10 @@ void FFTransform(SampleAnalyzer& a) {
         float angle = 0.0f;
         const int32_t groupLength = 2 * h;
         for (int32_t g = 0; g < h; ++g) {
-            float c;
-            float s;
-            if constexpr (edition::kSinglePrecisionTwiddles) {
-                c = std::cos(angle);   // float overload: cosf
-                s = -std::sin(angle);  // float overload: sinf
-            } else {
-                c = static_cast<float>(std::cos(static_cast<double>(angle)));
-                s = -static_cast<float>(std::sin(static_cast<double>(angle)));
-            }
-            angle = angle + analysis::kPi / static_cast<float>(h);
+            const analysis::Twiddle twiddle = analysis::twiddleAt(angle);
+            const float c = twiddle.cosine;
+            const float s = twiddle.sine;
+            angle = analysis::nextTwiddleAngle(angle, h);
             for (int32_t i = g; i < kFrameLength; i += groupLength) {
                 const int32_t i1 = i + h;
                 const float t1 = realPart[i1] * c - imagPart[i1] * s;
