@@ -1,3 +1,5 @@
+// SampleAnalyzer's operations and the one analyzer, sampleAnalyzer
+// (analysis/FastFourier.h says why the file is named so).
 #include "analysis/FastFourier.h"
 
 #include <cmath>

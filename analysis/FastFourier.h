@@ -1,5 +1,10 @@
 // The spectrum analyzer and the fundamental-frequency estimate.
 //
+// FastFourier is this module's name in the tree's layout, and it keeps it;
+// what it holds is the analyzer class SampleAnalyzer and its one instance,
+// sampleAnalyzer (a search for either lands here). The fast transform it
+// runs is analysis/FastTransform.h.
+//
 // One global record, sampleAnalyzer, holds a 32768-sample frame and its
 // spectrum. The analysis worker drives it once per captured block:
 //   InitBuffers -> FFTransform -> GetFundamentalFreq.

@@ -1,3 +1,5 @@
+// VLAudioInput's operations and its render callback
+// (capture/TunerAudioInput.h says why the file is named so).
 #include "capture/TunerAudioInput.h"
 
 #include <algorithm>

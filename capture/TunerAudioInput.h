@@ -1,5 +1,9 @@
 // The audio input object: the capture buffer plus the input unit that fills it.
 //
+// TunerAudioInput is this module's name in the tree's layout, and it keeps
+// it; the class it holds is VLAudioInput, a kind of VLAudioBuffer
+// (capture/AudioBuffer.h), so a search for the class lands here.
+//
 // InitAudio finds and opens the input unit, makes it record from the default
 // input device and play nothing, registers AudioInputProc, sets up two
 // one-channel blocks for it and starts the unit. From then on the unit's

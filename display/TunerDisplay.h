@@ -1,6 +1,8 @@
 // The display side of the window controller: the display thread's body and
 // the two operations it calls, beside the note table. The controller
 // (app/VelmoraTuner.h) is made of it, so they are its class operations too.
+// The body is defined in display/DisplayLoop.cpp, the two operations in
+// display/TunerDisplay.cpp.
 //
 // They are class operations (static): they receive the display context
 // (display/DisplayContext.h), which the controller fills before the display

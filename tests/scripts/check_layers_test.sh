@@ -26,7 +26,7 @@ cases=(
   "display/DisplayLoop.cpp|#include \"app/TunerWindow.h\"|$app_rule"
   "capture/TunerAudioInput.h|#include \"app/ApplicationMain.h\"|$app_rule"
   "app/TunerWindow.cpp|#include \"app/TunerWindow.h\"|-"
-  "display/Indicators.cpp|#include <QColor>|$qt_rule"
+  "display/TunerDisplay.cpp|#include <QColor>|$qt_rule"
   "toolkit/Dictionary.cpp|#include <QHash>|$qt_rule"
   "toolkit/Controls.h|  #  include <QtWidgets/QSlider>|$qt_rule"
   "display/DisplayLoop.h|#include \"ui_TunerWindow.h\"|$qt_rule"

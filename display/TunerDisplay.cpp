@@ -1,3 +1,8 @@
+// TunerDisplay's operations on the controls (display/TunerDisplay.h):
+// lightButtons, which lights flat, in tune or sharp, and animateDisplay,
+// which sets the needle and names the note. The display thread's body,
+// FL_UPDATE_VL_DISPLAY, and the tick that calls these are in
+// display/DisplayLoop.cpp.
 #include <cstdint>
 #include <string>
 
