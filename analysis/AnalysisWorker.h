@@ -16,6 +16,8 @@ void runAnalysisCycle(VLAudioBuffer& buffer);
 
 }  // namespace analysis
 
-// Thread start routine (pthread_create). `arg` is the audio input object,
-// used as its capture buffer. Never returns.
+// The analysis thread's body (fl-analysis), which the window controller
+// starts through the one thread start, toolkit::startNamedThread
+// (toolkit/Threads.h). `arg` is the audio input object, used as its capture
+// buffer. Never returns.
 extern "C" void* FL_UPDATE_STAT_DATA(void* arg);

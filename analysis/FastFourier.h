@@ -6,7 +6,7 @@
 // runs is analysis/FastTransform.h.
 //
 // One global record, sampleAnalyzer, holds a 32768-sample frame and its
-// spectrum. The analysis worker drives it once per captured block:
+// spectrum. The analysis worker drives it once per full capture store:
 //   InitBuffers -> FFTransform -> GetFundamentalFreq.
 // Only the worker calls these operations; the display thread reads
 // fundamentalFreq alone, as one atomic 32-bit value.

@@ -103,7 +103,7 @@ void checkKernelVariable() {
 }
 
 namespace {
-// A wrong name is refused at start, not when the first block is analysed.
+// A wrong name is refused at start, not when the first store is analysed.
 [[maybe_unused]] const bool kKernelVariableChecked = (checkKernelVariable(), true);
 }  // namespace
 

@@ -221,7 +221,8 @@ inline void stagesPass(int32_t k, float* re, float* im, std::ptrdiff_t begin, st
 
 // Passes whose groups fit in this many elements run block by block, so one
 // block (32 KiB of real and imaginary parts, the first-level cache of the
-// machines measured) stays there through all of them.
+// machines measured) stays there through all of them. A cache block of the
+// frame, not one of the audio blocks capture/ gathers.
 constexpr int32_t kCacheBlock = 4096;
 
 constexpr int32_t kStages = 15;

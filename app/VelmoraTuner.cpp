@@ -64,6 +64,9 @@ void VelmoraTuner::catchThreadError(const std::string& thread, const std::string
 }
 
 void VelmoraTuner::catchAudioError() {
+    // The alert's words are the program's own, as it has always shown them,
+    // misspellings ("Initlization", "occured", "initilization", "Khz")
+    // included: they are meant so, and the tests hold them to the letter.
     toolkit::runAlertPanel("Audio Initlization Error",
                            "An error occured during audio initilization.\n\n"
                            "Please make sure your default audio input device is set to 44.1 Khz.",

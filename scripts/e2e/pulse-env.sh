@@ -1,5 +1,7 @@
 # shellcheck shell=bash
-# A private PulseAudio sound server for tests. Source this file from bash.
+# A private sound server for tests, spoken to over the PulseAudio protocol:
+# the PulseAudio daemon, or PipeWire with pipewire-pulse. Source this file
+# from bash.
 #
 #   pulse_env_start [--rate HZ] [--channels N] [--server pulseaudio|pipewire]
 #                   [--no-source] [--no-session-manager]
