@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Static checks of our own code, both editions, tests and benchmarks included:
 #   layers         the include rules between the layers (scripts/check-layers.sh)
+#   doc paths      every path of the tree that the README and docs/ name is
+#                  there (scripts/check-doc-paths.sh)
+#   tarball        the release tarball would hold no empty file and none that
+#                  git does not track (scripts/check-tarball.sh)
 #   format         every source of ours as clang-format 19 writes it with the
 #                  root .clang-format (`scripts/lint.sh --fix` rewrites them so)
 #   clang-tidy     clang-tidy 19 with the checks in .clang-tidy at the root of
@@ -40,6 +44,11 @@ status=0
 # build, so it runs first; its findings count like the others.
 echo "=== lint: layers"
 "$here/scripts/check-layers.sh" "$here" || status=1
+# The pages' paths and the release's files need no build either.
+echo "=== lint: doc paths"
+"$here/scripts/check-doc-paths.sh" "$here" || status=1
+echo "=== lint: tarball"
+"$here/scripts/check-tarball.sh" "$here" || status=1
 
 for tool in "$clang_format" "$clang_tidy" cppcheck shellcheck; do
   if ! command -v "$tool" >/dev/null; then

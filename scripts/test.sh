@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs the whole test suite, each flavour in a
 # fresh build folder:
-#   lint     - the layering check, the format check, clang-tidy and cppcheck
-#              on our own code, both editions, and ShellCheck on every shell
-#              script of ours (scripts/lint.sh); any finding fails
+#   lint     - the layering check, the paths the README and docs/ name, the
+#              release tarball's files, the format check, clang-tidy and
+#              cppcheck on our own code, both editions, and ShellCheck on
+#              every shell script of ours (scripts/lint.sh); any finding
+#              fails
 #   release  - every test, the end-to-end tests on a private X server and
 #              PulseAudio daemon included
 #   asan     - AddressSanitizer + UndefinedBehaviorSanitizer: every test
