@@ -40,6 +40,8 @@ build_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
   dpkg-dev file
+  # msgfmt merges the translations into the menu entries and AppStream data.
+  gettext
 )
 test_packages=(
   xvfb x11-utils xdotool imagemagick
@@ -58,6 +60,11 @@ test_packages=(
   # The screen reader test: Orca speaking through Speech Dispatcher and
   # eSpeak NG into a null sink.
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  # The same in German: the locale's sources, which the test compiles into
+  # a folder of its own (localedef), as a minimal system has no locale.
+  locales
+  # The translated menu entries and AppStream data, checked as built.
+  desktop-file-utils appstream
   libspeexdsp-dev libaubio-dev
 )
 accuracy_packages=(
