@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSize>
@@ -28,6 +29,7 @@
 #include "edition/Edition.h"
 #include "toolkit/Process.h"
 #include "toolkit/QtControls.h"
+#include "toolkit/QtLanguage.h"
 #include "toolkit/StandardOutput.h"
 #include "toolkit/Threads.h"
 
@@ -232,6 +234,9 @@ int applicationMain(int argc, char** argv) {
     // Lives until the process ends, like the application's other objects.
     QAccessible::installActivationObserver(new FocusTeller);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
+    // The user's language, before the window and its texts are made.
+    toolkit::installTranslations(QLocale::system(),
+                                 toolkit::translationsFolder(QStringLiteral(FRETLUME_TRANSLATIONS_FROM_PROGRAMS)));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
     // The theme's icon where there is one; otherwise the installed PNGs
     // themselves (a minimal system has no icon theme to find them through).
