@@ -46,15 +46,16 @@ with open(os.path.join(po_dir, "LINGUAS"), encoding="utf-8") as f:
 if "de" not in languages:
     fail("po/LINGUAS has no German (de)")
 
-# The template and the translations.
-def without_date(path):
-    with open(path, encoding="utf-8") as f:
-        return [l for l in f if not l.startswith('"POT-Creation-Date:')]
-
-
-if without_date(os.path.join(built, "fretlume.pot")) != without_date(os.path.join(po_dir, "fretlume.pot")):
-    fail("po/fretlume.pot is not the template of today's English texts: build the target fretlume_update_pot, "
-         "then msgmerge the languages")
+# The template and the translations. The template holds the messages that
+# xgettext finds in the English texts now, no more and no fewer (compared
+# by message, not byte: gettext's versions write a template differently).
+fresh, committed = os.path.join(built, "fretlume.pot"), os.path.join(po_dir, "fretlume.pot")
+for one, other in ((fresh, committed), (committed, fresh)):
+    status, said = run("msgcmp", "--use-untranslated", one, other)
+    if status != 0:
+        fail(f"po/fretlume.pot is not the template of today's English texts ({said}): build the target "
+             "fretlume_update_pot, then msgmerge the languages")
+        break
 catalogues = {}
 with tempfile.TemporaryDirectory() as work:
     for lang in languages:
