@@ -56,9 +56,14 @@ TEST_F(Languages, TheCatalogueOfTheLocaleOrItsLanguageIsFound) {
         const char* file;  // empty: none
     };
     const Case cases[] = {
-        {"de_DE", "fretlume_de.qm"}, {"de_AT", "fretlume_de.qm"},       {"pt_BR", "fretlume_pt_BR.qm"},
-        {"zh_CN", "fretlume_zh_CN.qm"}, {"fr_CA", "fretlume_fr.qm"},    {"C", ""},
-        {"en_US", ""},               {"ja_JP", ""},
+        {"de_DE", "fretlume_de.qm"},
+        {"de_AT", "fretlume_de.qm"},
+        {"pt_BR", "fretlume_pt_BR.qm"},
+        {"zh_CN", "fretlume_zh_CN.qm"},
+        {"fr_CA", "fretlume_fr.qm"},
+        {"C", ""},
+        {"en_US", ""},
+        {"ja_JP", ""},
     };
     for (const Case& c : cases) {
         const QString file = install(c.locale);
@@ -134,9 +139,7 @@ TEST_F(Languages, EachLanguageSaysItsOwnPluralForms) {
 }
 
 // The shipped languages, from translations/LINGUAS.
-QStringList shipped() {
-    return QString::fromLatin1(FRETLUME_LANGUAGES).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
+QStringList shipped() { return QString::fromLatin1(FRETLUME_LANGUAGES).split(QLatin1Char(','), Qt::SkipEmptyParts); }
 
 struct Cut {
     QString widget, text;
