@@ -68,12 +68,13 @@ public:
     static bool seen() { return seen_.load(std::memory_order_acquire); }
     static std::string reason() {
         const std::lock_guard<std::mutex> hold(lock_);
-        return reason_.empty() ? "no reason given" : reason_;
+        return reason_.empty() ? "no reason given" : reason_;  // read by programs: standard error
     }
 
 private:
     // On whichever thread asked for the thread.
     static void note(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        // Qt's own words, matched // read by programs
         static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
         if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
             const std::lock_guard<std::mutex> hold(lock_);

@@ -34,6 +34,9 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libpulse-dev librtaudio-dev
+  # The catalogues: lupdate and lrelease, CMake's qt_add_translations, and
+  # Qt's own catalogues for its standard texts.
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # RtAudio's JACK side, as the JACK 2 server (jackd2) needs it: libjack-dev
   # would conflict with jackd2.
   libjack-jackd2-dev

@@ -73,7 +73,7 @@ QStringList shownNoteNames() {
 QString readingText(const Reading& reading) {
     using Pitch = Reading::Pitch;
     using Part = Reading::Part;
-    const QString note = shownNoteName(reading.note);
+    QString note = shownNoteName(reading.note);
     const int cents = static_cast<int>(reading.cents);
     if (reading.pitch == Pitch::Unknown) {
         return note;
