@@ -65,8 +65,12 @@ function(fretlume_desktop_files)
 
   # The template, from the English texts (paths relative to the tree, so the
   # same tree gives the same template wherever it is built). The AppStream
-  # names are left out, as xgettext takes every <name>.
-  file(WRITE ${out}/names.pot "msgid \"Fretlume\"\nmsgstr \"\"\n\nmsgid \"FretlumeClassic\"\nmsgstr \"\"\n")
+  # names are left out, as xgettext takes every <name> (the developer's too
+  # from gettext 0.23, Debian 13's).
+  set(names Fretlume FretlumeClassic "Fretlume developers")
+  list(TRANSFORM names REPLACE "(.+)" "msgid \"\\1\"\nmsgstr \"\"\n\n" OUTPUT_VARIABLE names)
+  list(JOIN names "" names)
+  file(WRITE ${out}/names.pot "${names}")
   list(TRANSFORM templates PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE template_paths)
   add_custom_command(OUTPUT ${out}/fretlume.pot
     COMMAND ${FRETLUME_XGETTEXT} --from-code=UTF-8 ${FRETLUME_DESKTOP_KEYWORDS} --exclude-file=${out}/names.pot

@@ -216,22 +216,22 @@ if ! grep -Eq "^${say[needle]}\$" "$E2E_ARTIFACTS/said-review" ||
   grep -Fqi "${say[percent]}" "$E2E_ARTIFACTS/said-review"; then
   e2e_fail "flat review did not read the needle in cents: $review"
 fi
-# The voice: Orca asked Speech Dispatcher for the locale's language,
-# Speech Dispatcher says it speaks it (in Orca's log), and it set eSpeak NG
-# to it for every message (in its own log, the settings it sends its
-# speech module).
+# The voice: Speech Dispatcher set eSpeak NG to the locale's language for
+# every message (its own log holds the settings it sends its speech
+# module), and Orca's log, where it tells the voice, says the same of what
+# Orca asked for and of what Speech Dispatcher answered.
 if [[ -n $locale ]]; then
   language=${locale%%_*}
-  grep -aEq "^ *ORCA .*language $language," "$log" ||
-    e2e_fail "Orca did not ask for a voice in $language: $(grep -a -m 3 '^ *ORCA .*language' "$log")"
-  for said_language in "$(grep -a '^ *SD .*language' "$log" | sed -E 's/.*language //' | sort -u)" \
-    "$(grep -a '^language=' "$E2E_ARTIFACTS/speechd-log/speech-dispatcher.log" | cut -d = -f 2 | sort -u)"; do
-    if [[ -z $said_language ]] || grep -vqE "^$language(-[a-z]+)?\$" <<<"$said_language"; then
-      e2e_fail "Speech Dispatcher did not speak $language, but: $(tr '\n' ' ' <<<"$said_language")"
-    fi
-  done
-  grep -aq "Initializing output module espeak-ng with" "$E2E_ARTIFACTS/speechd-log/speech-dispatcher.log" ||
+  speechd_log=$E2E_ARTIFACTS/speechd-log/speech-dispatcher.log
+  grep -aq "Module espeak-ng started successfully" "$speechd_log" ||
     e2e_fail "Speech Dispatcher did not speak through eSpeak NG"
+  speechd_languages=$(grep -a '^language=' "$speechd_log" | cut -d = -f 2 | sort -u)
+  [[ -n $speechd_languages ]] || e2e_fail "Speech Dispatcher's log tells no language"
+  orca_languages=$(grep -aE '^ *(ORCA|SD) rate .*language' "$log" | sed -E 's/.*language ([^ ,]*).*/\1/' | sort -u)
+  while read -r said_language; do
+    [[ -z $said_language || $said_language =~ ^$language(-[a-z]+)?$ ]] ||
+      e2e_fail "the voice did not speak $language: $(tr '\n' ' ' <<<"$speechd_languages $orca_languages")"
+  done <<<"$speechd_languages"$'\n'"$orca_languages"
 fi
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"

@@ -116,6 +116,14 @@ def normal(text):
     return " ".join((text or "").split())
 
 
+def po_language(tag):
+    """The po/LINGUAS code of an xml:lang: msgfmt writes the code itself up to
+    gettext 0.22 and its BCP 47 tag from 0.23 (pt-BR, zh-Hans-CN)."""
+    first, *rest = tag.replace("_", "-").split("-")
+    rest = [part for part in rest if len(part) != 4]  # a script
+    return "_".join([first] + rest)
+
+
 def english_only(element):
     """ELEMENT with no xml:lang element, as comparable nested tuples."""
     return (element.tag, sorted(element.attrib.items()), normal(element.text),
@@ -137,15 +145,17 @@ for program in PROGRAMS:
     summary = normal(template.findtext("summary"))
     paragraphs = [normal(p.text) for p in template.findall("description/p")]
     for lang in languages:
-        got = [normal(s.text) for s in component.findall("summary") if s.get(XML_LANG) == lang]
+        got = [normal(s.text) for s in component.findall("summary") if po_language(s.get(XML_LANG, "")) == lang]
         want = translation(lang, summary)
         if got != [want]:
             fail(f"{name}: the summary in {lang} is {got}, the catalogue says {want!r}")
-        got = [normal(p.text) for p in component.findall("description/p") if p.get(XML_LANG) == lang]
+        got = [normal(p.text) for p in component.findall("description/p")
+               if po_language(p.get(XML_LANG, "")) == lang]
         want = [translation(lang, p) for p in paragraphs]
         if got != want:
             fail(f"{name}: the description in {lang} is {got}, the catalogue says {want}")
-    stray = {e.get(XML_LANG) for e in component.iter() if e.get(XML_LANG)} - set(languages)
+    stray = {e.get(XML_LANG) for e in component.iter() if e.get(XML_LANG)
+             and po_language(e.get(XML_LANG)) not in languages}
     if stray:
         fail(f"{name}: entries in languages that po/LINGUAS does not name: {sorted(stray)}")
 
