@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSize>
@@ -28,6 +29,7 @@
 #include "edition/Edition.h"
 #include "toolkit/Process.h"
 #include "toolkit/QtControls.h"
+#include "toolkit/QtLanguage.h"
 #include "toolkit/StandardOutput.h"
 #include "toolkit/Threads.h"
 
@@ -66,12 +68,13 @@ public:
     static bool seen() { return seen_.load(std::memory_order_acquire); }
     static std::string reason() {
         const std::lock_guard<std::mutex> hold(lock_);
-        return reason_.empty() ? "no reason given" : reason_;
+        return reason_.empty() ? "no reason given" : reason_;  // read by programs: standard error
     }
 
 private:
     // On whichever thread asked for the thread.
     static void note(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        // Qt's own words, matched // read by programs
         static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
         if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
             const std::lock_guard<std::mutex> hold(lock_);
@@ -232,6 +235,9 @@ int applicationMain(int argc, char** argv) {
     // Lives until the process ends, like the application's other objects.
     QAccessible::installActivationObserver(new FocusTeller);
     QApplication::setApplicationName(QString::fromLatin1(edition::kProgramName));
+    // The user's language, before the window and its texts are made.
+    toolkit::installTranslations(QLocale::system(),
+                                 toolkit::translationsFolder(QStringLiteral(FRETLUME_TRANSLATIONS_FROM_PROGRAMS)));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fretlume.") + QString::fromLatin1(edition::kProgramName));
     // The theme's icon where there is one; otherwise the installed PNGs
     // themselves (a minimal system has no icon theme to find them through).

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/VelmoraDelegate.h"
+#include "toolkit/QtWords.h"
 
 namespace {
 
@@ -88,9 +89,9 @@ TunerWindow::TunerWindow(VelmoraDelegate* delegate) : delegate_(delegate) {
     }();
     static_cast<void>(accessible);
     ui.setupUi(this);
-    // The note and the two lights grow with the window, and so does their text.
-    new GrowingText(ui.noteButton, {QStringLiteral("E2"), QStringLiteral("A2"), QStringLiteral("D3"),
-                                    QStringLiteral("G3"), QStringLiteral("B3"), QStringLiteral("E4")});
+    // The note and the two lights grow with the window, and so does their
+    // text: the note as wide as the widest name it shows in this language.
+    new GrowingText(ui.noteButton, toolkit::shownNoteNames());
     new GrowingText(ui.flatLight, {ui.flatLight->text()});
     new GrowingText(ui.sharpLight, {ui.sharpLight->text()});
     // The needle shows; it is not a control the user can drag or step.

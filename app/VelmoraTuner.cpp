@@ -1,6 +1,8 @@
 // The window controller: start-up, the alerts and the store button.
 #include "app/VelmoraTuner.h"
 
+#include <QCoreApplication>
+#include <QString>
 #include <string>
 
 #include "analysis/AnalysisWorker.h"
@@ -30,13 +32,17 @@ void VelmoraTuner::awakeFromNib() {
     const toolkit::ThreadStart display =
         toolkit::startNamedThread("fl-display", [context] { VelmoraTuner::FL_UPDATE_VL_DISPLAY(context); });
     if (!display.started()) {
-        catchThreadError("fl-display", "the display thread, which moves the needle", display.reason());
+        //: Fills %2 of the text above
+        catchThreadError("fl-display", QT_TRANSLATE_NOOP("Alert", "the display thread, which moves the needle"),
+                         display.reason());
     }
     // Audio input; on failure the alert ends the program.
     if (audioInput->InitAudio() != 0) {
         const live_unit::RefusedThread refused = live_unit::refusedThread();
         if (!refused.name.empty()) {
-            catchThreadError(refused.name, "the sound server's client thread, which brings in the sound",
+            catchThreadError(refused.name,
+                             //: Fills %2 of the text above; the sound server is PulseAudio or PipeWire
+                             QT_TRANSLATE_NOOP("Alert", "the sound server's client thread, which brings in the sound"),
                              refused.reason);
         }
         catchAudioError();
@@ -45,21 +51,39 @@ void VelmoraTuner::awakeFromNib() {
     const toolkit::ThreadStart analysis =
         toolkit::startNamedThread("fl-analysis", [audioInput] { FL_UPDATE_STAT_DATA(audioInput); });
     if (!analysis.started()) {
-        catchThreadError("fl-analysis", "the analysis thread, which finds the note", analysis.reason());
+        //: Fills %2 of the text above
+        catchThreadError("fl-analysis", QT_TRANSLATE_NOOP("Alert", "the analysis thread, which finds the note"),
+                         analysis.reason());
     }
     // Nothing to release: the context, the note table and the audio input
     // object stay for the life of the process.
 }
 
-void VelmoraTuner::catchThreadError(const std::string& thread, const std::string& role, const std::string& reason) {
+namespace {
+
+// The alerts' one button.
+std::string quitText() {
+    //: The one button of an alert; pressing it ends the program
+    return QCoreApplication::translate("Alert", "Quit").toStdString();
+}
+
+}  // namespace
+
+void VelmoraTuner::catchThreadError(const std::string& thread, const char* role, const std::string& reason) {
+    // The line stays English in every language: programs read it.
     toolkit::reportRefusedThread(thread, reason, "the tuner cannot start");
-    toolkit::runAlertPanel("The Tuner Cannot Start",
-                           "The system refused " + std::string(edition::kProgramName) + " a thread it needs: " + role +
-                               " (" + thread + ").\n\nThe system said: " + reason +
-                               ".\n\nThe system's limit on tasks may be too low. Close other programs or raise "
-                               "the limit, then start " +
-                               std::string(edition::kProgramName) + " again.",
-                           "Quit");
+    const QString program = QString::fromLatin1(edition::kProgramName);
+    //: Title of the alert shown when the system refuses the program something it needs (a thread, memory)
+    const QString title = QCoreApplication::translate("Alert", "The Tuner Cannot Start");
+    //: %1 the program's name (Fretlume), %2 which thread (one of the three texts that follow, e.g. 'the display thread, which moves the needle'), %3 the thread's technical name (e.g. fl-display), %4 the system's own message (e.g. 'Resource temporarily unavailable'). A 'task' is a process or thread.
+    const QString message = QCoreApplication::translate("Alert",
+                                                        "The system refused %1 a thread it needs: %2 (%3).\n\n"
+                                                        "The system said: %4.\n\n"
+                                                        "The system's limit on tasks may be too low. Close other "
+                                                        "programs or raise the limit, then start %1 again.")
+                                .arg(program, QCoreApplication::translate("Alert", role),
+                                     QString::fromStdString(thread), QString::fromStdString(reason));
+    toolkit::runAlertPanel(title.toStdString(), message.toStdString(), quitText());
     toolkit::exitProcess(kThreadErrorStatus);
 }
 
@@ -67,10 +91,15 @@ void VelmoraTuner::catchAudioError() {
     // The alert's words are the program's own, as it has always shown them,
     // misspellings ("Initlization", "occured", "initilization", "Khz")
     // included: they are meant so, and the tests hold them to the letter.
-    toolkit::runAlertPanel("Audio Initlization Error",
-                           "An error occured during audio initilization.\n\n"
-                           "Please make sure your default audio input device is set to 44.1 Khz.",
-                           "Quit");
+    // Catalogues give other languages the meaning, correctly spelt.
+    //: Title of the alert shown when audio input cannot be started. (The English source is misspelt on purpose; translate the meaning: 'Audio initialization error'.)
+    const QString title = QCoreApplication::translate("Alert", "Audio Initlization Error");
+    //: Text of that alert; the English is misspelt on purpose: translate the meaning ('An error occurred during audio initialization. Please make sure your default audio input device is set to 44.1 kHz.'), correctly spelt, keeping the empty line between the two sentences.
+    const QString message = QCoreApplication::translate("Alert",
+                                                        "An error occured during audio initilization.\n\n"
+                                                        "Please make sure your default audio input device is set "
+                                                        "to 44.1 Khz.");
+    toolkit::runAlertPanel(title.toStdString(), message.toStdString(), quitText());
     toolkit::exitProcess(-1);
 }
 

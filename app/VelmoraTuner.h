@@ -20,8 +20,10 @@ public:
     [[noreturn]] void catchAudioError();
     // A thread the tuner cannot work without could not start: the line on
     // standard error, the alert, and the exit with kThreadErrorStatus.
-    [[noreturn]] static void catchThreadError(const std::string& thread, const std::string& role,
-                                              const std::string& reason);
+    // `role` says in English what the thread does (one of the Alert texts,
+    // marked for translation where it is written); the alert says it in the
+    // user's language.
+    [[noreturn]] static void catchThreadError(const std::string& thread, const char* role, const std::string& reason);
     static constexpr int kThreadErrorStatus = 1;
 #if !FRETLUME_CLASSIC
     void iphoneBtnPushed(toolkit::Object* sender);

@@ -88,7 +88,7 @@ int32_t displayTick(DisplayState& state, toolkit::OutputWriter* trace) {
     if (say != ReadingVoice::Say::Nothing) {
         auto* note = static_cast<toolkit::Button*>(state.context->objectForKey(kKeyButtonKey));
         if (say == ReadingVoice::Say::Tell) {
-            note->tellReading(*state.voice.note(), state.voice.words());
+            note->tellReading(state.voice.told());
         } else {
             note->describeReading(state.voice.reading());
         }

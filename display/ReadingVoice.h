@@ -20,6 +20,9 @@
 // in full, to be shown without being said, so what a user asks for is the
 // reading of now.
 //
+// A reading leaves the voice as data (toolkit::Reading): the control that
+// tells it puts it into words, in the user's language, on the UI thread.
+//
 // Display thread only; allocates nothing.
 #pragma once
 
@@ -28,22 +31,23 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/Controls.h"
+
 namespace display {
 
 // 60 ticks: 1.2 s at least (a tick is 20 ms of sleep plus its work).
 inline constexpr int32_t kReadingHoldTicks = 60;
 
 // Which part of a reading goes into words.
-enum class ReadingPart : uint8_t {
-    Whole,          // "E4, flat, 42 cents", "E4, in tune"
-    StateAndCents,  // "flat, 42 cents", "in tune"
-    Cents,          // "42 cents"; in tune: "in tune"
-};
+using ReadingPart = toolkit::Reading::Part;
 
-// The words for a reading: the note's name, the indicator mode (0 flat,
-// 1 sharp, 2 in tune) and the needle target, whose distance from 50 is the
-// cents. Written into `out` (cut to fit, no terminator); returns the length.
+// A reading from the note's name, the indicator mode (0 flat, 1 sharp,
+// 2 in tune) and the needle target, whose distance from 50 is the cents.
 // A mode other than 0..2 gives the note's name alone.
+toolkit::Reading readingOf(std::string_view note, int32_t mode, int32_t target, ReadingPart part = ReadingPart::Whole);
+
+// The same reading in English words (toolkit::englishWords): written into
+// `out` (cut to fit, no terminator); returns the length.
 std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, char* out, std::size_t size,
                          ReadingPart part = ReadingPart::Whole);
 
@@ -52,7 +56,7 @@ public:
     enum class Say : uint8_t {
         Nothing,
         Show,  // the reading changed: reading() holds it, to be shown, not said
-        Tell,  // the reading is to be said now: note() and words() hold it
+        Tell,  // the reading is to be said now: note() and told() hold it
     };
 
     // One display tick: the entry's name the tick matched, its mode and the
@@ -61,12 +65,12 @@ public:
     // may be told on such a tick, but nothing else is).
     Say tick(const std::string* note, int32_t mode, int32_t target);
 
-    // The reading last told: its note (null before the first) and the words
-    // it was told in.
+    // The reading last told: its note (null before the first) and the part
+    // of it that was said.
     const std::string* note() const { return told_.note; }
-    std::string_view words() const { return {words_, wordsLength_}; }
+    const toolkit::Reading& told() const { return toldReading_; }
     // The reading standing now, in full.
-    std::string_view reading() const { return {reading_, readingLength_}; }
+    const toolkit::Reading& reading() const { return heldReading_; }
 
 private:
     struct Reading {
@@ -79,10 +83,8 @@ private:
     Reading told_;
     Reading held_;  // the reading standing now, and for how long
     int32_t heldTicks_ = 0;
-    char words_[48] = {};
-    std::size_t wordsLength_ = 0;
-    char reading_[48] = {};
-    std::size_t readingLength_ = 0;
+    toolkit::Reading toldReading_;
+    toolkit::Reading heldReading_;
 };
 
 }  // namespace display

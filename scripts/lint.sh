@@ -12,6 +12,9 @@
 #                  format, so that what passes on one passes on the other)
 #   cppcheck       warning, performance and portability checks
 #   ShellCheck     every shell script of ours (scripts/, .ci/, bench/, tests/)
+#   translations   every shipped language translated in full, and no text of
+#                  the window side written outside the translation system
+#                  (scripts/check-translations.py)
 # The C++ checks read every source of analysis/ capture/ display/ app/
 # toolkit/ edition/ tests/ bench/ in the compile database. Each edition's sources are compiled with their own
 # definitions, so each is checked as built. System, Qt and gtest headers and
@@ -49,6 +52,10 @@ echo "=== lint: doc paths"
 "$here/scripts/check-doc-paths.sh" "$here" || status=1
 echo "=== lint: tarball"
 "$here/scripts/check-tarball.sh" "$here" || status=1
+
+# The translations need no build either: lupdate reads the sources.
+echo "=== lint: translations"
+"$here/scripts/check-translations.py" "$here" || status=1
 
 for tool in "$clang_format" "$clang_tidy" cppcheck shellcheck; do
   if ! command -v "$tool" >/dev/null; then

@@ -34,12 +34,17 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libpulse-dev librtaudio-dev
+  # The catalogues: lupdate and lrelease, CMake's qt_add_translations, and
+  # Qt's own catalogues for its standard texts.
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # RtAudio's JACK side, as the JACK 2 server (jackd2) needs it: libjack-dev
   # would conflict with jackd2.
   libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-dejavu-core
   dpkg-dev file
+  # msgfmt merges the translations into the menu entries and AppStream data.
+  gettext
 )
 test_packages=(
   xvfb x11-utils xdotool imagemagick
@@ -58,6 +63,11 @@ test_packages=(
   # The screen reader test: Orca speaking through Speech Dispatcher and
   # eSpeak NG into a null sink.
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  # The same in German: the locale's sources, which the test compiles into
+  # a folder of its own (localedef), as a minimal system has no locale.
+  locales
+  # The translated menu entries and AppStream data, checked as built.
+  desktop-file-utils appstream
   libspeexdsp-dev libaubio-dev
 )
 accuracy_packages=(

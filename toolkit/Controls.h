@@ -14,6 +14,7 @@
 // log every call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,32 @@ struct Font {
 // The bold system font of the given size in points.
 Font boldSystemFontOfSize(float points);
 
+// A reading of the tuner as data: which note, which way it lies, how far,
+// and which part of it is to be put into words. A control puts it into
+// words itself, where it shows them and in the user's language; its caller
+// (the display thread) hands on only this, and allocates nothing for it.
+struct Reading {
+    enum class Pitch : uint8_t { Flat, Sharp, InTune, Unknown };
+    enum class Part : uint8_t {
+        Whole,          // "E4, flat, 42 cents", "E4, in tune"
+        StateAndCents,  // "flat, 42 cents", "in tune"
+        Cents,          // "42 cents"; in tune: "in tune"
+    };
+    // The note's name as the note table has it (English, "E4"); the text it
+    // views lives as long as the process. With Pitch::Unknown the words are
+    // the name alone, whatever the part.
+    std::string_view note;
+    Pitch pitch = Pitch::Unknown;
+    int32_t cents = 0;  // the distance from in tune, never negative
+    Part part = Part::Whole;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+// The reading in English words, as above, written into `out` (cut to fit,
+// no terminator); returns the length. Allocates nothing.
+std::size_t englishWords(const Reading& reading, char* out, std::size_t size);
+
 class Button : public Object {
 public:
     // true: the button shows lit; false: it shows plain.
@@ -42,19 +69,16 @@ public:
     // The font of the button's text from now on.
     virtual void setFont(const Font& font) = 0;
     // Tells assistive technology what the button stands for now, without
-    // changing what it shows: `name` becomes its accessible name and `words`
-    // its description, and a screen reader whose focus is on the button
-    // says them. Callers decide how often (the display: seldom). A button
-    // with no such audience ignores it.
-    virtual void tellReading(const std::string& name, std::string_view words) {
-        static_cast<void>(name);
-        static_cast<void>(words);
-    }
-    // The reading of now as the button's description, for assistive
-    // technology to find when asked, without a screen reader saying it;
-    // the name stays that of the reading last told. Callers may call it
-    // on every change of the reading.
-    virtual void describeReading(std::string_view words) { static_cast<void>(words); }
+    // changing what it shows: the reading's note becomes its accessible name
+    // and the reading in words its description, and a screen reader whose
+    // focus is on the button says them. Callers decide how often (the
+    // display: seldom). A button with no such audience ignores it.
+    virtual void tellReading(const Reading& reading) { static_cast<void>(reading); }
+    // The reading of now (in full) as the button's description, for
+    // assistive technology to find when asked, without a screen reader
+    // saying it; the name stays that of the reading last told. Callers may
+    // call it on every change of the reading.
+    virtual void describeReading(const Reading& reading) { static_cast<void>(reading); }
 };
 
 class Slider : public Object {

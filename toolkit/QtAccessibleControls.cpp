@@ -9,11 +9,11 @@
 #include <QString>
 #include <QThread>
 #include <QVariant>
-#include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 
 #include "toolkit/QtControls.h"
+#include "toolkit/QtWords.h"
 
 namespace toolkit {
 namespace {
@@ -48,11 +48,7 @@ private:
 
 // Whether a light is lit, in words: "off", or "lit: " and what it means.
 QString lightWords(const QWidget* light, bool lit) {
-    if (!lit) {
-        return QStringLiteral("off");
-    }
-    const QString about = light->property(kLitDescriptionProperty).toString();
-    return about.isEmpty() ? QStringLiteral("lit") : QStringLiteral("lit: ") + about;
+    return lightState(lit, lit ? light->property(kLitDescriptionProperty).toString() : QString());
 }
 
 // Words as a widget's text for assistive technology: what a screen reader's
@@ -134,7 +130,7 @@ public:
         if (!lit.isValid()) {
             return text(QAccessible::Name);
         }
-        return text(QAccessible::Name) + QStringLiteral(", ") + lightWords(widget(), lit.toBool());
+        return lightNameAndState(text(QAccessible::Name), lightWords(widget(), lit.toBool()));
     }
 
     using WordsText::text;
@@ -198,16 +194,7 @@ public:
     QStringList actionNames() const override { return {}; }
     void doAction(const QString&) override {}
 
-    QString words() const override {
-        const int cents = slider()->value() - centre();
-        if (cents == 0) {
-            return QStringLiteral("in tune");
-        }
-        return QStringLiteral("%1 %2 %3")
-            .arg(std::abs(cents))
-            .arg(std::abs(cents) == 1 ? QStringLiteral("cent") : QStringLiteral("cents"),
-                 cents < 0 ? QStringLiteral("flat") : QStringLiteral("sharp"));
-    }
+    QString words() const override { return needleText(slider()->value() - centre()); }
 
 private:
     const QSlider* slider() const { return static_cast<const QSlider*>(widget()); }

@@ -14,6 +14,7 @@
 #include "toolkit/QtAccessibleControls.h"
 #include "toolkit/QtControls.h"
 #include "toolkit/QtWidgetChanges.h"
+#include "toolkit/QtWords.h"
 
 namespace toolkit {
 namespace {
@@ -83,9 +84,10 @@ void showLit(QAbstractButton* button, bool on) {
 
 void showTitle(QAbstractButton* button, const std::string& title) {
     // Named by its title from now on; setText itself tells assistive
-    // technology that the name changed.
+    // technology that the name changed. A title is a note's name, shown in
+    // the user's language.
     button->setProperty(kTitledProperty, true);
-    button->setText(QString::fromStdString(title));
+    button->setText(shownNoteName(title));
 }
 
 void showFont(QAbstractButton* button, const Font& font) {

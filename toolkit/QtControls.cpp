@@ -19,11 +19,9 @@ void QtButton::setTitle(const std::string& title) { UiQueue::instance().setTitle
 
 void QtButton::setFont(const Font& font) { UiQueue::instance().setFont(button_, font); }
 
-void QtButton::tellReading(const std::string& name, std::string_view words) {
-    UiQueue::instance().tellReading(button_, name, words);
-}
+void QtButton::tellReading(const Reading& reading) { UiQueue::instance().tellReading(button_, reading); }
 
-void QtButton::describeReading(std::string_view words) { UiQueue::instance().describeReading(button_, words); }
+void QtButton::describeReading(const Reading& reading) { UiQueue::instance().describeReading(button_, reading); }
 
 QtSlider::QtSlider(QSlider* slider) : slider_(slider) {
     UiQueue::instance().track(slider);

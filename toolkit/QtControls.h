@@ -37,6 +37,10 @@
 // changes told at most once a second (the last one always), not on every
 // step.
 //
+// Every word they show or tell is in the user's language, put into words on
+// the UI thread (toolkit/QtWords.h): a note's title and name, a reading, the
+// lights' and the needle's words. Without a catalogue they are English.
+//
 // With no assistive technology listening nothing is sent and nothing is
 // kept: names, states and values are read from the widget only when asked.
 #pragma once
@@ -44,7 +48,6 @@
 #include <QColor>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "toolkit/Controls.h"
 
@@ -70,8 +73,8 @@ public:
     void highlight(bool on) override;
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
-    void tellReading(const std::string& name, std::string_view words) override;
-    void describeReading(std::string_view words) override;
+    void tellReading(const Reading& reading) override;
+    void describeReading(const Reading& reading) override;
     QAbstractButton* widget() const { return button_; }
 
 private:

@@ -1,5 +1,6 @@
 // The readings a control's button tells and describes: its name and
-// words for assistive technology, said or only described.
+// words for assistive technology, said or only described, put into words
+// here on the UI thread in the user's language.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QString>
@@ -10,6 +11,7 @@
 #include "toolkit/QtAccessibilityBus.h"
 #include "toolkit/QtAccessibleControls.h"
 #include "toolkit/QtWidgetChanges.h"
+#include "toolkit/QtWords.h"
 
 namespace toolkit {
 namespace {
@@ -38,11 +40,25 @@ void sayWords(QAbstractButton* button, const QString& words) {
     }
 }
 
+// The reading of now as the button's description, not said: the change
+// goes out without its text. Empty words clear it.
+void describe(QAbstractButton* button, const QString& words) {
+    nextReading(button);
+    if (button->property(kToldWordsProperty).toString() == words) {
+        return;
+    }
+    button->setProperty(kToldWordsProperty, words);
+    QAccessibleInterface* iface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    if (iface != nullptr) {
+        tellProperty(button, iface, QAccessible::DescriptionChanged, QString());
+    }
+}
+
 }  // namespace
 
-void showReading(QAbstractButton* button, const std::string& name, std::string_view words) {
-    const QString newName = QString::fromStdString(name);
-    QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+void showReading(QAbstractButton* button, const Reading& reading) {
+    const QString newName = shownNoteName(reading.note);
+    QString newWords = readingText(reading);
     const bool renamed = button->property(kToldNameProperty).toString() != newName;
     if (!renamed || !QAccessible::isActive()) {
         nextReading(button);
@@ -56,7 +72,7 @@ void showReading(QAbstractButton* button, const std::string& name, std::string_v
     // name comes with is not the words (as the reading of now, shown before,
     // may well be), or they would count as said already.
     if (button->property(kToldWordsProperty).toString() == newWords) {
-        showDescription(button, {});
+        describe(button, QString());
     }
     const qulonglong count = nextReading(button);
     telling(button, [button, &newName] { button->setProperty(kToldNameProperty, newName); });
@@ -67,17 +83,6 @@ void showReading(QAbstractButton* button, const std::string& name, std::string_v
     });
 }
 
-void showDescription(QAbstractButton* button, std::string_view words) {
-    nextReading(button);
-    const QString newWords = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
-    if (button->property(kToldWordsProperty).toString() == newWords) {
-        return;
-    }
-    button->setProperty(kToldWordsProperty, newWords);
-    QAccessibleInterface* iface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(button) : nullptr;
-    if (iface != nullptr) {
-        tellProperty(button, iface, QAccessible::DescriptionChanged, QString());
-    }
-}
+void showDescription(QAbstractButton* button, const Reading& reading) { describe(button, readingText(reading)); }
 
 }  // namespace toolkit

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "toolkit/Controls.h"
 
@@ -25,7 +24,8 @@ void showLit(QAbstractButton* button, bool on);
 void showTitle(QAbstractButton* button, const std::string& title);
 void showFont(QAbstractButton* button, const Font& font);
 void showValue(QSlider* slider, int32_t value);
-void showReading(QAbstractButton* button, const std::string& name, std::string_view words);
-void showDescription(QAbstractButton* button, std::string_view words);
+// The reading put into words here, in the user's language (toolkit/QtWords.h).
+void showReading(QAbstractButton* button, const Reading& reading);
+void showDescription(QAbstractButton* button, const Reading& reading);
 
 }  // namespace toolkit

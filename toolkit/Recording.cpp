@@ -30,13 +30,23 @@ void RecordingButton::setFont(const Font& font) {
     log_.append(name_ + ".setFont(" + (font.bold ? "bold " : "plain ") + points + ")");
 }
 
-void RecordingButton::tellReading(const std::string& name, std::string_view words) {
-    log_.append(name_ + ".tellReading(" + name + "|" + std::string(words) + ")");
+namespace {
+
+std::string inEnglish(const Reading& reading) {
+    char words[64];
+    return {words, englishWords(reading, words, sizeof words)};
 }
 
-void RecordingButton::describeReading(std::string_view words) {
+}  // namespace
+
+void RecordingButton::tellReading(const Reading& reading) {
+    log_.append(name_ + ".tellReading(" + std::string(reading.note) + "|" + inEnglish(reading) + ")");
+}
+
+void RecordingButton::describeReading(const Reading& reading) {
+    const std::string words = inEnglish(reading);
     const std::lock_guard lock(mutex_);
-    described_.assign(words);
+    described_ = words;
 }
 
 std::string RecordingButton::described() const {

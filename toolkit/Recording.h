@@ -4,12 +4,12 @@
 // assert the exact sequence of calls across all controls at once:
 //   "<name>.highlight(on)"      "<name>.highlight(off)"
 //   "<name>.setTitle(<title>)"  "<name>.setFont(bold 48)" / "(plain 12)"
-//   "<name>.tellReading(<name>|<words>)"
+//   "<name>.tellReading(<note>|<words>)"   (the reading in English words)
 //   "<name>.setIntValue(<value>)"
 //   "lookup(<key>)"             (RecordingDictionary::objectForKey)
 // A button's describeReading is state, not an event (it may come on every
-// tick that changes the reading): the button keeps the last words, for
-// described(), and logs nothing.
+// tick that changes the reading): the button keeps the last reading's
+// English words, for described(), and logs nothing.
 //
 // Threads: the log takes a lock per line, so fakes may be called from any
 // thread (a display thread, say) while a test reads the log.
@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "toolkit/Controls.h"
@@ -44,8 +43,8 @@ public:
     void highlight(bool on) override;
     void setTitle(const std::string& title) override;
     void setFont(const Font& font) override;
-    void tellReading(const std::string& name, std::string_view words) override;
-    void describeReading(std::string_view words) override;
+    void tellReading(const Reading& reading) override;
+    void describeReading(const Reading& reading) override;
     std::string described() const;
 
 private:

@@ -86,14 +86,13 @@ void UiQueue::setValue(QSlider* slider, int32_t value) {
     });
 }
 
-void UiQueue::tellReading(QAbstractButton* button, const std::string& name, std::string_view words) {
+void UiQueue::tellReading(QAbstractButton* button, const Reading& reading) {
     Command command{Kind::Reading, button};
-    command.text = name;
-    command.wordsLength = words.copy(command.words, kReadingWords);
+    command.reading = reading;
     submit(std::move(command), [](Shown&) { return true; });
 }
 
-void UiQueue::describeReading(QAbstractButton* button, std::string_view words) {
+void UiQueue::describeReading(QAbstractButton* button, const Reading& reading) {
     {
         // Descriptions are never said: one the UI thread has not yet got to
         // is of no use once there is a newer one.
@@ -101,14 +100,14 @@ void UiQueue::describeReading(QAbstractButton* button, std::string_view words) {
         for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
             if (it->target != button) continue;
             if (it->kind == Kind::Description) {
-                it->wordsLength = words.copy(it->words, kReadingWords);
+                it->reading = reading;
                 return;
             }
             break;
         }
     }
     Command command{Kind::Description, button};
-    command.wordsLength = words.copy(command.words, kReadingWords);
+    command.reading = reading;
     submit(std::move(command), [](Shown&) { return true; });
 }
 
@@ -183,12 +182,10 @@ void UiQueue::apply(const Command& command) {
             showValue(static_cast<QSlider*>(command.target), command.value);
             break;
         case Kind::Reading:
-            showReading(static_cast<QAbstractButton*>(command.target), command.text,
-                        std::string_view(command.words, command.wordsLength));
+            showReading(static_cast<QAbstractButton*>(command.target), command.reading);
             break;
         case Kind::Description:
-            showDescription(static_cast<QAbstractButton*>(command.target),
-                            std::string_view(command.words, command.wordsLength));
+            showDescription(static_cast<QAbstractButton*>(command.target), command.reading);
             break;
     }
 }

@@ -58,13 +58,12 @@ public:
     void setTitle(QAbstractButton* button, const std::string& title);
     void setFont(QAbstractButton* button, const Font& font);
     void setValue(QSlider* slider, int32_t value);
-    // Always queued; words beyond kReadingWords characters are cut.
-    void tellReading(QAbstractButton* button, const std::string& name, std::string_view words);
+    // Always queued. A reading travels as data and is put into words on
+    // the UI thread (toolkit/QtWords.h).
+    void tellReading(QAbstractButton* button, const Reading& reading);
     // Queued unless the newest request for the button is a description
-    // still waiting, which these words then replace; cut as a reading's.
-    void describeReading(QAbstractButton* button, std::string_view words);
-
-    static constexpr std::size_t kReadingWords = 47;
+    // still waiting, which this reading then replaces.
+    void describeReading(QAbstractButton* button, const Reading& reading);
 
     UiQueue(const UiQueue&) = delete;
     UiQueue& operator=(const UiQueue&) = delete;
@@ -79,10 +78,9 @@ private:
         int32_t value = 0;
         Font font{};
         std::string text{};
-        // A reading's words, kept in the command so that queuing one
-        // allocates nothing.
-        char words[kReadingWords] = {};
-        std::size_t wordsLength = 0;
+        // A reading: data only (its note's name is the note table's), so
+        // that queuing one allocates nothing.
+        Reading reading{};
     };
 
     // What the commands queued so far leave a widget showing; empty where

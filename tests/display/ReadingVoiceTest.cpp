@@ -52,11 +52,15 @@ TEST(ReadingWords, NoteStateAndCentsFromTheNeedleTarget) {
 }
 
 // Readings fed one per tick, each held for a number of ticks; what the voice
-// tells, as "tick:words".
+// tells, as "tick:words" (the reading in English words).
 struct Held {
     const std::string* note;  // null: a tick that matched nothing
     int32_t mode, target, ticks;
 };
+std::string english(const toolkit::Reading& reading) {
+    char words[64];
+    return {words, toolkit::englishWords(reading, words, sizeof words)};
+}
 std::vector<std::string> told(display::ReadingVoice& voice, const std::vector<Held>& readings,
                               std::vector<std::string>* shown = nullptr) {
     std::vector<std::string> out;
@@ -65,9 +69,9 @@ std::vector<std::string> told(display::ReadingVoice& voice, const std::vector<He
         for (int i = 0; i < r.ticks; ++i, ++tick) {
             const display::ReadingVoice::Say say = voice.tick(r.note, r.mode, r.target);
             if (say == display::ReadingVoice::Say::Tell) {
-                out.push_back(std::to_string(tick) + ":" + std::string(voice.words()));
+                out.push_back(std::to_string(tick) + ":" + english(voice.told()));
             } else if (say == display::ReadingVoice::Say::Show && shown != nullptr) {
-                shown->push_back(std::to_string(tick) + ":" + std::string(voice.reading()));
+                shown->push_back(std::to_string(tick) + ":" + english(voice.reading()));
             }
         }
     }

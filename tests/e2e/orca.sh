@@ -11,18 +11,52 @@
 # values, each fewer than the one before, then in tune, in 14 lines at most;
 # "where am I" (KP_Enter) half way through gives the cents of then, and
 # after the glide in tune.
-#   orca.sh PROGRAM [late]
+#   orca.sh PROGRAM [late] [--locale LOCALE CATALOGUE]
 # With "late" the tuner starts first, before accessibility is on, and Orca
 # after it: the tuner joins when Orca turns accessibility on.
+# With --locale (de_DE.UTF-8) the whole desktop runs in that locale, made
+# by the test in a folder of its own, and Orca speaks with eSpeak NG's voice
+# of its language; what it must say is the tuner's catalogue's (CATALOGUE,
+# the language's .ts) and Orca's own words in that language
+# (orca_words.py). Without, the program's English.
 # shellcheck source=tests/e2e/a11y-env.sh
 source "$(dirname "$0")/a11y-env.sh"
 app=$1
-late=${2:-}
+shift
+late="" locale="" catalogue=()
+while (($#)); do
+  case "$1" in
+    late) late=late ;;
+    --locale) locale=$2 catalogue=("$3"); shift 2 ;;
+    *) e2e_fail "orca.sh: unknown argument $1" ;;
+  esac
+  shift
+done
 here=$(cd "$(dirname "$0")" && pwd)
 
 command -v orca >/dev/null || e2e_fail "orca is not installed"
 command -v speech-dispatcher >/dev/null || e2e_fail "speech-dispatcher is not installed"
 [[ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ]] || e2e_fail "the eSpeak NG module of Speech Dispatcher is not installed"
+
+if [[ -n $locale ]]; then
+  # The locale, compiled from the system's sources (the locales package)
+  # into a folder of the test's own: Orca, GLib and Python find it through
+  # LOCPATH, and a system with no locale generated needs none.
+  mkdir -p "$A11Y_DIR/locale"
+  localedef -i "${locale%%.*}" -f "${locale#*.}" "$A11Y_DIR/locale/$locale" >"$E2E_ARTIFACTS/localedef.out" 2>&1 ||
+    e2e_fail "cannot make the locale $locale (the locales package): $(tail -n 3 "$E2E_ARTIFACTS/localedef.out")"
+  # (This shell, which reads LOCPATH from its own start, warns that it
+  # cannot take the locale: the programs it starts can.)
+  {
+    export LOCPATH=$A11Y_DIR/locale LANG=$locale
+    unset LANGUAGE LC_ALL LC_MESSAGES LC_CTYPE
+  } 2>/dev/null
+  [[ $(locale 2>&1 >/dev/null) == "" ]] || e2e_fail "the locale $locale does not work: $(locale 2>&1 >/dev/null)"
+fi
+# What Orca must say, in the test's language.
+declare -A say
+words=$($A11Y_PY "$here/orca_words.py" "${catalogue[@]}") || e2e_fail "no words to listen for"
+while IFS=$'\t' read -r name text; do say[$name]=$text; done <<<"$words"
 
 if [[ $late == late ]]; then
   a11y_env_bus || e2e_fail "no session bus"
@@ -35,12 +69,13 @@ pulse_env_add_sink fretlume_speech || e2e_fail "no sink for the speech"
 
 # Orca and Speech Dispatcher keep their settings under a home of their own.
 speech_home=$A11Y_DIR/home
-mkdir -p "$speech_home/.config" "$speech_home/.local/share" "$speech_home/.cache" "$A11Y_DIR/speechd/log"
+mkdir -p "$speech_home/.config" "$speech_home/.local/share" "$speech_home/.cache" "$E2E_ARTIFACTS/speechd-log"
 cp -r /etc/speech-dispatcher/. "$A11Y_DIR/speechd/"
 cat >>"$A11Y_DIR/speechd/speechd.conf" <<EOF
 AudioOutputMethod "pulse"
 DefaultModule espeak-ng
-LogDir "$A11Y_DIR/speechd/log"
+LogDir "$E2E_ARTIFACTS/speechd-log"
+LogLevel 5
 EOF
 speech_env=(env HOME="$speech_home" XDG_CONFIG_HOME="$speech_home/.config" XDG_DATA_HOME="$speech_home/.local/share"
   XDG_CACHE_HOME="$speech_home/.cache" PULSE_SINK=fretlume_speech
@@ -96,7 +131,8 @@ fi
 xdotool windowfocus --sync "$win" || e2e_fail "cannot focus the window"
 sleep 3
 
-tones=("84.79:E2, sharp" "319:E4, flat" "110:A2, in tune")
+# HZ:A READING OF A NEW STRING (a regular expression)
+tones=("84.79:${say[tone_e2_sharp]}" "319:${say[tone_e4_flat]}" "110:${say[tone_a2_in_tune]}")
 starts=()
 for tone in "${tones[@]}"; do
   starts+=("$(now)")
@@ -131,13 +167,13 @@ pulse_env_quiet
 spoken 0 99 >"$E2E_ARTIFACTS/said"
 # At start the focus is on the note button, and Orca presents it.
 spoken "$begun" "${starts[0]}" >"$E2E_ARTIFACTS/said-start"
-grep -Eq "^Note (push )?button" "$E2E_ARTIFACTS/said-start" ||
+grep -Eq "^${say[note_button]} (push )?[^ ]+" "$E2E_ARTIFACTS/said-start" ||
   e2e_fail "Orca did not present the note button as the focus: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-start")"
 for ((t = 0; t < ${#tones[@]}; t++)); do
-  words=${tones[t]#*:}
+  reading=${tones[t]#*:}
   spoken "${starts[t]}" "${starts[t + 1]}" >"$E2E_ARTIFACTS/said-$t"
-  grep -Fq "$words" "$E2E_ARTIFACTS/said-$t" ||
-    e2e_fail "during the ${tones[t]%%:*} Hz tone Orca did not say \"$words\"; it said: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
+  grep -Eq "^$reading\$" "$E2E_ARTIFACTS/said-$t" ||
+    e2e_fail "during the ${tones[t]%%:*} Hz tone Orca did not say $reading; it said: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
   count=$(wc -l <"$E2E_ARTIFACTS/said-$t")
   ((count <= 4)) || e2e_fail "Orca said $count lines during the ${tones[t]%%:*} Hz tone: $(tr '\n' '|' <"$E2E_ARTIFACTS/said-$t")"
 done
@@ -149,35 +185,53 @@ done
 # 47), where the readings it is told carry no full stop; Orca 43 also
 # echoes the key ("return").
 spoken "${starts[3]}" "$glide_end" >"$E2E_ARTIFACTS/said-glide-all"
-spoken "$asked_at" "$answered_at" | grep -E '\.$|^return ?$' >"$E2E_ARTIFACTS/said-answer" || true
+spoken "$asked_at" "$answered_at" | grep -E "\\.\$|^${say[key_return]} ?\$" >"$E2E_ARTIFACTS/said-answer" || true
 {
   spoken "${starts[3]}" "$asked_at"
-  spoken "$asked_at" "$answered_at" | grep -Ev '\.$|^return ?$'
+  spoken "$asked_at" "$answered_at" | grep -Ev "\\.\$|^${say[key_return]} ?\$"
   spoken "$answered_at" "$glide_end"
 } >"$E2E_ARTIFACTS/said-glide"
 glide=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-glide-all")
 count=$(wc -l <"$E2E_ARTIFACTS/said-glide")
 ((count <= 14)) || e2e_fail "Orca said $count lines during the glide: $glide"
-asked=$(grep -Eo '[0-9]+ cents?' "$E2E_ARTIFACTS/said-answer" | head -n 1 | cut -d ' ' -f 1)
+asked=$(grep -Eo "${say[cents]}" "$E2E_ARTIFACTS/said-answer" | head -n 1 | grep -Eo '[0-9]+')
 if [[ -z $asked ]] || ((asked >= 42)); then
   e2e_fail "where am I half way through the glide did not give the cents of then: $glide"
 fi
-grep -Eo '[0-9]+ cents?|in tune' "$E2E_ARTIFACTS/said-glide" | awk '
-  /in tune/ { if (n >= 4) tuned = 1; next }
-  { cents = $1 + 0; if (n > 0 && cents >= last) bad = 1; last = cents; n++ }
+grep -Eo "${say[cents]}|${say[in_tune]}" "$E2E_ARTIFACTS/said-glide" | awk -v in_tune="${say[in_tune]}" '
+  $0 == in_tune { if (n >= 4) tuned = 1; next }
+  { match($0, /[0-9]+/); cents = substr($0, RSTART, RLENGTH) + 0 }
+  { if (n > 0 && cents >= last) bad = 1; last = cents; n++ }
   END { exit !(tuned && !bad) }' ||
   e2e_fail "during the glide Orca did not say four or more cents, each fewer, then in tune: $glide"
 spoken "$glide_end" "$asked_end" >"$E2E_ARTIFACTS/said-asked"
-grep -q "in tune" "$E2E_ARTIFACTS/said-asked" ||
-  e2e_fail "where am I did not give the reading of now (in tune): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
+grep -Fq "${say[in_tune]}" "$E2E_ARTIFACTS/said-asked" ||
+  e2e_fail "where am I did not give the reading of now (${say[in_tune]}): $(tr '\n' '|' <"$E2E_ARTIFACTS/said-asked")"
 spoken "$asked_end" "$reviewed_end" >"$E2E_ARTIFACTS/said-review"
 review=$(tr '\n' '|' <"$E2E_ARTIFACTS/said-review")
-if ! grep -q "Flat, off" "$E2E_ARTIFACTS/said-review" || ! grep -q "E4, lit" "$E2E_ARTIFACTS/said-review"; then
+if ! grep -Fq "${say[flat_off]}" "$E2E_ARTIFACTS/said-review" || ! grep -Fq "${say[e4_lit]}" "$E2E_ARTIFACTS/said-review"; then
   e2e_fail "flat review did not read the lights by whether they are lit: $review"
 fi
-if ! grep -Eq "^(in tune|[0-9]+ cents? (flat|sharp))$" "$E2E_ARTIFACTS/said-review" ||
-  grep -q percent "$E2E_ARTIFACTS/said-review"; then
+if ! grep -Eq "^${say[needle]}\$" "$E2E_ARTIFACTS/said-review" ||
+  grep -Fqi "${say[percent]}" "$E2E_ARTIFACTS/said-review"; then
   e2e_fail "flat review did not read the needle in cents: $review"
+fi
+# The voice: Speech Dispatcher set eSpeak NG to the locale's language for
+# every message (its own log holds the settings it sends its speech
+# module), and Orca's log, where it tells the voice, says the same of what
+# Orca asked for and of what Speech Dispatcher answered.
+if [[ -n $locale ]]; then
+  language=${locale%%_*}
+  speechd_log=$E2E_ARTIFACTS/speechd-log/speech-dispatcher.log
+  grep -aq "Module espeak-ng started successfully" "$speechd_log" ||
+    e2e_fail "Speech Dispatcher did not speak through eSpeak NG"
+  speechd_languages=$(grep -a '^language=' "$speechd_log" | cut -d = -f 2 | sort -u)
+  [[ -n $speechd_languages ]] || e2e_fail "Speech Dispatcher's log tells no language"
+  orca_languages=$(grep -aE '^ *(ORCA|SD) rate .*language' "$log" | sed -E 's/.*language ([^ ,]*).*/\1/' | sort -u)
+  while read -r said_language; do
+    [[ -z $said_language || $said_language =~ ^$language(-[a-z]+)?$ ]] ||
+      e2e_fail "the voice did not speak $language: $(tr '\n' ' ' <<<"$speechd_languages $orca_languages")"
+  done <<<"$speechd_languages"$'\n'"$orca_languages"
 fi
 echo "Orca said:"
 sed 's/^/  /' "$E2E_ARTIFACTS/said"

@@ -6,11 +6,24 @@
 # for a steady tone it is told at most once (so is its name); the needle's
 # text is the cents of the trace's target in words ("41 cents sharp"), it
 # offers no action and refuses a value, and its changes come about once a
-# second at most.
-#   readings.sh PROGRAM
+# second at most. With `de` the program runs under LANG=de_DE.UTF-8, and
+# every word is German ("E2, zu hoch, 41 Cent").
+#   readings.sh PROGRAM [de]
 # shellcheck source=tests/e2e/a11y-env.sh
 source "$(dirname "$0")/a11y-env.sh"
 app=$1
+language=${2:-}
+
+# The note button's name before any note, and per tone (Hz) the words the
+# reading starts with, the needle target and the needle's words.
+note=Note
+table=("84.79|E2, sharp, 41 cents|91|41 cents sharp" "110|A2, in tune|50|in tune" "319|E4, flat, 56 cents|-6|56 cents flat")
+app_env=(LANG=C.UTF-8)
+if [[ $language == de ]]; then
+  note=Ton
+  table=("84.79|E2, zu hoch, 41 Cent|91|41 Cent zu hoch" "110|A2, gestimmt|50|gestimmt" "319|E4, zu tief, 56 Cent|-6|56 Cent zu tief")
+  app_env=(LANG=de_DE.UTF-8)
+fi
 
 a11y_env_start || e2e_fail "no accessibility bus"
 e2e_setup pulseaudio
@@ -18,16 +31,13 @@ e2e_setup pulseaudio
 events=$E2E_ARTIFACTS/events
 a11y_listen readings "$events"
 
-e2e_open "$app"
+e2e_open --title "$(basename "$app")" env -u LANGUAGE -u LC_ALL -u LC_MESSAGES "${app_env[@]}" "$app"
 xdotool windowfocus --sync "$E2E_WIN" || e2e_fail "cannot focus the window"
 a11y_atspi window Fretlume >"$E2E_ARTIFACTS/window" 2>>"$E2E_ARTIFACTS/events.err"
 grep -Pq '^frame\tFretlume$' "$E2E_ARTIFACTS/window" || e2e_fail "the window is not a frame named Fretlume: $(cat "$E2E_ARTIFACTS/window")"
 focused() { a11y_atspi focus Fretlume 2>>"$E2E_ARTIFACTS/events.err"; }
-for ((i = 0; i < 50; i++)); do focused | grep -Pq '^\S+ button\tNote\t' && break; sleep 0.1; done
-focused | grep -Pq '^\S+ button\tNote\t' || e2e_fail "the note button does not have the focus at start: $(focused)"
-
-# Tone (Hz), the words the reading starts with, the needle target and words.
-table=("84.79|E2, sharp, 41 cents|91|41 cents sharp" "110|A2, in tune|50|in tune" "319|E4, flat, 56 cents|-6|56 cents flat")
+for ((i = 0; i < 50; i++)); do focused | grep -Pq "^\\S+ button\\t$note\\t" && break; sleep 0.1; done
+focused | grep -Pq "^\\S+ button\\t$note\\t" || e2e_fail "the note button does not have the focus at start: $(focused)"
 for row in "${table[@]}"; do
   IFS='|' read -r hz words target needle <<<"$row"
   from=$(wc -l <"$events")

@@ -31,7 +31,7 @@ while read -r name; do
   grep -qx "License: $name" "$copyright" || fail "debian/copyright has no text for $name"
 done < <(sed -n 's/^License: \(.*\)/\1/p' "$copyright" | sort -u)
 grep -q 'GPL-3.0-or-later' "$here/README.md" || fail "the README names no licence"
-for metainfo in "$here"/app/desktop/*.metainfo.xml; do
+for metainfo in "$here"/app/desktop/*.metainfo.xml.in; do
   grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "${metainfo##*/}: project_license"
 done
 restrictive=$(git -C "$here" grep -l -i -E 'all rights reserved|may not be redistributed|proprietary' -- ':!LICENSE' ':!tests/package/release_test.sh')
@@ -42,7 +42,7 @@ restrictive=$(git -C "$here" grep -l -i -E 'all rights reserved|may not be redis
 version=$(sed -n 's/^project(Fretlume VERSION \([0-9.]*\) .*/\1/p' "$here/CMakeLists.txt")
 debian=$(sed -n '1s/^fretlume (\([^)-]*\)-[^)]*).*/\1/p' "$here/debian/changelog")
 [[ $debian == "$version" ]] || fail "debian/changelog is at '$debian', the tree at $version"
-for metainfo in "$here"/app/desktop/*.metainfo.xml; do
+for metainfo in "$here"/app/desktop/*.metainfo.xml.in; do
   newest=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
   [[ $newest == "$version" ]] || fail "${metainfo##*/}: newest release $newest, not $version"
 done
@@ -60,7 +60,7 @@ listing=$(tar -tzf "$first") || fail "the tarball cannot be read"
 # PATH | SHIPPED (yes/no)
 cases=(
   "LICENSE|yes" "NEWS|yes" "CMakeLists.txt|yes" "README.md|yes" "packaging/man/Fretlume.1|yes"
-  "app/desktop/org.fretlume.Fretlume.metainfo.xml|yes" "scripts/e2e/lib.sh|yes"
+  "app/desktop/org.fretlume.Fretlume.metainfo.xml.in|yes" "po/LINGUAS|yes" "po/de.po|yes" "scripts/e2e/lib.sh|yes"
   "debian/control|no" ".ci/run|no" ".gitignore|no" ".gitattributes|no"
 )
 for c in "${cases[@]}"; do

@@ -313,6 +313,8 @@ TEST(QtControls, HighlightedButtonLooksLitOnLightAndDarkPalettes) {
 // assistive technology listens, which the offscreen platform never does:
 // tests/e2e/readings.sh reads them over AT-SPI.)
 TEST(QtControls, AssistiveTechnologyReadsTheReadingAndTheLightsInWords) {
+    using Pitch = toolkit::Reading::Pitch;
+    using Part = toolkit::Reading::Part;
     QWidget window;
     auto* note = new QPushButton(QStringLiteral("–"), &window);
     auto* sharp = new QPushButton(QStringLiteral("♯"), &window);
@@ -336,7 +338,7 @@ TEST(QtControls, AssistiveTechnologyReadsTheReadingAndTheLightsInWords) {
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("off"));
 
     noteControl.setTitle("E2");
-    noteControl.tellReading("E2", "E2, sharp, 41 cents");
+    noteControl.tellReading({"E2", Pitch::Sharp, 41, Part::Whole});
     noteControl.setTitle("D3");  // a store that the next one takes back
     noteControl.highlight(true);
     deliverPosted();
@@ -344,20 +346,20 @@ TEST(QtControls, AssistiveTechnologyReadsTheReadingAndTheLightsInWords) {
     EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("E2"));
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("E2, sharp, 41 cents"));
     noteControl.setTitle("A2");
-    noteControl.tellReading("A2", "A2, in tune");
+    noteControl.tellReading({"A2", Pitch::InTune, 0, Part::Whole});
     deliverPosted();
     EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("A2, in tune"));
 
     // Between tellings the description follows the reading of now, the
     // newest of those still queued; the name stays the note last told.
-    noteControl.describeReading("A2, flat, 12 cents");
-    noteControl.describeReading("A2, flat, 9 cents");
+    noteControl.describeReading({"A2", Pitch::Flat, 12, Part::Whole});
+    noteControl.describeReading({"A2", Pitch::Flat, 9, Part::Whole});
     deliverPosted();
     EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("A2, flat, 9 cents"));
-    noteControl.tellReading("A2", "flat, 9 cents");
-    noteControl.describeReading("E2, sharp, 3 cents");
+    noteControl.tellReading({"A2", Pitch::Flat, 9, Part::StateAndCents});
+    noteControl.describeReading({"E2", Pitch::Sharp, 3, Part::Whole});
     deliverPosted();
     EXPECT_EQ(text(note, QAccessible::Name), QStringLiteral("A2"));
     EXPECT_EQ(text(note, QAccessible::Description), QStringLiteral("E2, sharp, 3 cents"));
