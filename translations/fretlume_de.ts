@@ -342,7 +342,7 @@ Das Speicherlimit des Systems ist möglicherweise zu niedrig. Erhöhen Sie das L
     <message>
         <source>Opens the phone app&apos;s store page in your web browser</source>
         <extracomment>Tooltip of the store button</extracomment>
-        <translation>Öffnet die Seite der Handy-App im App-Store im Webbrowser</translation>
+        <translation>Öffnet die Store-Seite der Handy-App in Ihrem Webbrowser</translation>
     </message>
     <message>
         <source>Get the phone app</source>

@@ -277,7 +277,7 @@ Il limite di memoria del sistema potrebbe essere troppo basso. Aumenta il limite
     <message>
         <source>The string being tuned; lit when it is in tune</source>
         <extracomment>Tooltip and accessible description of the big note button</extracomment>
-        <translation>La corda da accordare; si accende quando è accordata</translation>
+        <translation>La corda che stai accordando; si accende quando è accordata</translation>
     </message>
     <message>
         <source>Note</source>

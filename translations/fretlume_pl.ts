@@ -319,7 +319,7 @@ Systemowy limit pamięci może być zbyt niski. Zwiększ limit, a następnie uru
     <message>
         <source>Needle: the centre is in tune, one step is one cent</source>
         <extracomment>Tooltip of the tuning needle (a horizontal slider); a cent is 1/100 of a semitone</extracomment>
-        <translation>Wskazówka: środek oznacza nastrojoną strunę, jeden krok to jeden cent</translation>
+        <translation>Wskazówka strojenia: środek oznacza nastrojoną strunę, jeden krok to jeden cent</translation>
     </message>
     <message>
         <source>Tuning needle</source>
@@ -354,7 +354,7 @@ Systemowy limit pamięci może być zbyt niski. Zwiększ limit, a następnie uru
     <message>
         <source>Get the phone app</source>
         <extracomment>Caption and accessible name of a button that opens the companion phone app&apos;s page in an app store. Keep it short (a button under the needle).</extracomment>
-        <translation>Aplikacja na telefon</translation>
+        <translation>Pobierz aplikację na telefon</translation>
     </message>
 </context>
 </TS>

@@ -35,7 +35,7 @@ The system said: %4.
 
 The system&apos;s limit on tasks may be too low. Close other programs or raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name (Fretlume), %2 which thread (one of the three texts that follow, e.g. &apos;the display thread, which moves the needle&apos;), %3 the thread&apos;s technical name (e.g. fl-display), %4 the system&apos;s own message (e.g. &apos;Resource temporarily unavailable&apos;). A &apos;task&apos; is a process or thread.</extracomment>
-        <translation>O sistema negou a %1 uma thread de que ele precisa: %2 (%3).
+        <translation>O sistema negou ao %1 uma thread de que ele precisa: %2 (%3).
 
 O sistema informou: %4.
 
@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">O sistema negou a %1 a memória de que ele precisa: %2.
+        <translation type="vanished">O sistema negou ao %1 a memória de que ele precisa: %2.
 
 O sistema informou: %3.
 
