@@ -1,6 +1,9 @@
 // The window controller: start-up, the alerts and the store button.
 #include "app/VelmoraTuner.h"
 
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "analysis/AnalysisWorker.h"
@@ -30,14 +33,15 @@ void VelmoraTuner::awakeFromNib() {
     const toolkit::ThreadStart display =
         toolkit::startNamedThread("fl-display", [context] { VelmoraTuner::FL_UPDATE_VL_DISPLAY(context); });
     if (!display.started()) {
-        catchThreadError("fl-display", "the display thread, which moves the needle", display.reason());
+        catchThreadError("fl-display", "the display thread, which moves the needle", display.reason(),
+                         display.stackRefused);
     }
     // Audio input; on failure the alert ends the program.
     if (audioInput->InitAudio() != 0) {
         const live_unit::RefusedThread refused = live_unit::refusedThread();
         if (!refused.name.empty()) {
             catchThreadError(refused.name, "the sound server's client thread, which brings in the sound",
-                             refused.reason);
+                             refused.reason, refused.stackRefused);
         }
         catchAudioError();
     }
@@ -45,13 +49,68 @@ void VelmoraTuner::awakeFromNib() {
     const toolkit::ThreadStart analysis =
         toolkit::startNamedThread("fl-analysis", [audioInput] { FL_UPDATE_STAT_DATA(audioInput); });
     if (!analysis.started()) {
-        catchThreadError("fl-analysis", "the analysis thread, which finds the note", analysis.reason());
+        catchThreadError("fl-analysis", "the analysis thread, which finds the note", analysis.reason(),
+                         analysis.stackRefused);
     }
     // Nothing to release: the context, the note table and the audio input
     // object stay for the life of the process.
 }
 
-void VelmoraTuner::catchThreadError(const std::string& thread, const std::string& role, const std::string& reason) {
+namespace {
+
+// `text` with %1, %2, ... replaced by `values`, in order.
+std::string filledIn(std::string text, std::initializer_list<std::string> values) {
+    int number = 1;
+    for (const std::string& value : values) {
+        std::string marker(1, '%');
+        marker += std::to_string(number++);
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
+            text.replace(at, marker.size(), value);
+        }
+    }
+    return text;
+}
+
+// The system's words for a refused mapping, as a refused stack gets them.
+std::string noMemoryWords() {
+    char text[128];
+    return strerror_r(ENOMEM, text, sizeof text);  // the GNU form: returns the text
+}
+
+}  // namespace
+
+std::string VelmoraTuner::audioErrorCause(const live_unit::StartFailure& failure) {
+    using live_unit::StartCause;
+    switch (failure.cause) {
+        case StartCause::NoServer:
+            return filledIn("What went wrong: no sound server answered at %1 (%2).",
+                            {failure.address, failure.reason.empty() ? "no reason given" : failure.reason});
+        case StartCause::NoServerNoFallback:
+            return "What went wrong: no sound server answered, and no JACK server or ALSA input device could be "
+                   "opened either.";
+        case StartCause::NoInputDevice:
+            return filledIn("What went wrong: the sound server at %1 has no input device.", {failure.address});
+        case StartCause::RateRefused:
+            return "What went wrong: the input device refused the rate of 44100 Hz.";
+        case StartCause::ServerTimeout:
+            return filledIn("What went wrong: the sound server at %1 did not answer in time.", {failure.address});
+        case StartCause::ServerRefused:
+            return filledIn("What went wrong: the sound server refused the recording: %1.", {failure.reason});
+        case StartCause::OutOfMemory:
+        case StartCause::Other:
+        case StartCause::None:
+            break;
+    }
+    return filledIn("What went wrong: %1.",
+                    {failure.reason.empty() ? "the audio layer gave no reason; its error line is on standard output"
+                                            : failure.reason});
+}
+
+void VelmoraTuner::catchThreadError(const std::string& thread, const std::string& role, const std::string& reason,
+                                    bool stackRefused) {
+    if (stackRefused) {
+        catchMemoryError("the stack of the thread " + thread, "the stack of a thread it needs", noMemoryWords());
+    }
     toolkit::reportRefusedThread(thread, reason, "the tuner cannot start");
     toolkit::runAlertPanel("The Tuner Cannot Start",
                            "The system refused " + std::string(edition::kProgramName) + " a thread it needs: " + role +
@@ -63,10 +122,26 @@ void VelmoraTuner::catchThreadError(const std::string& thread, const std::string
     toolkit::exitProcess(kThreadErrorStatus);
 }
 
+void VelmoraTuner::catchMemoryError(const std::string& what, const std::string& need, const std::string& reason) {
+    toolkit::reportRefusedMemory(what, reason, "the tuner cannot start");
+    toolkit::runAlertPanel("The Tuner Cannot Start",
+                           filledIn("The system refused %1 the memory it needs: %2.\n\nThe system said: %3.\n\nThe "
+                                    "system's limit on memory may be too low. Raise the limit, then start %1 again.",
+                                    {edition::kProgramName, need, reason}),
+                           "Quit");
+    toolkit::exitProcess(kThreadErrorStatus);
+}
+
 void VelmoraTuner::catchAudioError() {
+    const live_unit::StartFailure failure = live_unit::startFailure();
+    if (failure.cause == live_unit::StartCause::OutOfMemory) {
+        catchMemoryError("the connection to the sound server", "the connection to the sound server",
+                         failure.reason.empty() ? noMemoryWords() : failure.reason);
+    }
     toolkit::runAlertPanel("Audio Initlization Error",
                            "An error occured during audio initilization.\n\n"
-                           "Please make sure your default audio input device is set to 44.1 Khz.",
+                           "Please make sure your default audio input device is set to 44.1 Khz.\n\n" +
+                               audioErrorCause(failure),
                            "Quit");
     toolkit::exitProcess(-1);
 }

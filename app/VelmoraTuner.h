@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "capture/unit/LiveAudioUnit.h"
 #include "display/TunerDisplay.h"
 #include "edition/Edition.h"
 #include "toolkit/Object.h"
@@ -17,12 +18,27 @@ public:
     toolkit::Object* keyButton = nullptr;
 
     void awakeFromNib();
+    // The audio alert, with what went wrong below its text; memory refused
+    // for the connection to the sound server is told as catchMemoryError.
     [[noreturn]] void catchAudioError();
     // A thread the tuner cannot work without could not start: the line on
-    // standard error, the alert, and the exit with kThreadErrorStatus.
+    // standard error, the alert, and the exit with kThreadErrorStatus. A
+    // thread refused for want of memory for its stack (`stackRefused`) is
+    // told as catchMemoryError.
     [[noreturn]] static void catchThreadError(const std::string& thread, const std::string& role,
+                                              const std::string& reason, bool stackRefused = false);
+    // Memory the tuner cannot work without was refused: `what` it was for,
+    // as the line on standard error names it, `need` as the alert names it
+    // ("the stack of a thread it needs", "the connection to the sound
+    // server"), `reason` the system's words. The line, the alert, and the
+    // exit with kThreadErrorStatus.
+    [[noreturn]] static void catchMemoryError(const std::string& what, const std::string& need,
                                               const std::string& reason);
     static constexpr int kThreadErrorStatus = 1;
+
+    // The sentence below the audio alert's text that says what went wrong,
+    // in English; the one place these sentences are made.
+    static std::string audioErrorCause(const live_unit::StartFailure& failure);
 #if !FRETLUME_CLASSIC
     void iphoneBtnPushed(toolkit::Object* sender);
 #endif

@@ -33,7 +33,7 @@ set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libpulse-dev librtaudio-dev
+  qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev
   # RtAudio's JACK side, as the JACK 2 server (jackd2) needs it: libjack-dev
   # would conflict with jackd2.
   libjack-jackd2-dev
@@ -46,6 +46,9 @@ test_packages=(
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus
   jackd2
+  # A Wayland compositor (its headless backend) and Qt's Wayland plug-in,
+  # for the tuner started on Wayland.
+  weston qt6-wayland
   tesseract-ocr tesseract-ocr-eng
   python3 strace util-linux
   cppcheck shellcheck
@@ -77,7 +80,7 @@ arm64_host_packages=(
   lintian devscripts
 )
 arm64_target_packages=(
-  qt6-base-dev libpulse-dev librtaudio-dev libjack-jackd2-dev
+  qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libspeexdsp-dev libaubio-dev
 )
