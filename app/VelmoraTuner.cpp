@@ -58,17 +58,22 @@ void VelmoraTuner::awakeFromNib() {
 
 namespace {
 
-// `text` with %1, %2, ... replaced by `values`, in order.
-std::string filledIn(std::string text, std::initializer_list<std::string> values) {
-    int number = 1;
-    for (const std::string& value : values) {
-        std::string marker(1, '%');
-        marker += std::to_string(number++);
-        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
-            text.replace(at, marker.size(), value);
+// `text` with each %1, %2, ... replaced by that one of `values`, in one pass,
+// so that a value is put in as it is, never filled in again.
+std::string filledIn(const std::string& text, std::initializer_list<std::string> values) {
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t number = i + 1 < text.size() && text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9'
+                                       ? static_cast<std::size_t>(text[i + 1] - '0')
+                                       : 0;
+        if (number == 0 || number > values.size()) {
+            filled += text[i];
+            continue;
         }
+        filled += *(values.begin() + (number - 1));
+        ++i;
     }
-    return text;
+    return filled;
 }
 
 // The system's words for a refused mapping, as a refused stack gets them.

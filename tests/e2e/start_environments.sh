@@ -30,6 +30,9 @@ bound=15
 
 run=("$app")
 environment=()
+# The limits are set by a shell that then becomes the program: its "$0" is
+# expanded there, not here.
+# shellcheck disable=SC2016
 case $case in
   # Those that read.
   plain) expect=reads ;;
