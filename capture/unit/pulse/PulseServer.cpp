@@ -108,12 +108,12 @@ std::string serverAddress(pa_context* context, bool connected) {
         return server;
     }
     // Read only on the set-up thread, and nothing here sets the environment.
-    if (const char* named = std::getenv("PULSE_SERVER");
-        named != nullptr && *named != 0) {  // NOLINT(concurrency-mt-unsafe)
+    const char* named = std::getenv("PULSE_SERVER");       // NOLINT(concurrency-mt-unsafe)
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+    if (named != nullptr && *named != 0) {
         return named;
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime != nullptr && *runtime != 0) {  // NOLINT(concurrency-mt-unsafe)
+    if (runtime != nullptr && *runtime != 0) {
         return std::string("unix:") + runtime + "/pulse/native";
     }
     return server != nullptr ? server : "";
