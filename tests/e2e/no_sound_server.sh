@@ -21,9 +21,10 @@ title=$(xprop -id "$alert" _NET_WM_NAME)
 sleep 0.5
 text=$(e2e_window_text "$alert" alert)
 # The button's caption, read on its own: black on white, larger. The strip
-# is as tall as the button, whatever the height of the text above it (the
-# cause below the message takes more lines for a longer address).
-button=$(x_ocr_line "$E2E_ARTIFACTS/alert.png" 40%x28+8+4)
+# is in pixels, as tall as the button, whatever the height of the text above
+# it (the cause below the message takes more lines for a longer address; a
+# percentage would grow with it).
+button=$(x_ocr_line "$E2E_ARTIFACTS/alert.png" 140x30+8+4)
 [[ $(tr -cd '[:alpha:]' <<<"$button" | tr '[:upper:]' '[:lower:]') == quit ]] || e2e_fail "the alert's button does not read Quit (read: $button)"
 for words in "An error occured during audio initilization." "Please make sure your default audio input device is set to 44.1 Khz."; do
   # OCR is close but not exact on small text: compare letters only.
