@@ -61,6 +61,7 @@ case $case in
   no-sound-server)
     expect="audio:What went wrong: no sound server answered at unix:/nonexistent (No such file or directory)."
     environment=(PULSE_SERVER=unix:/nonexistent) ;;
+  no-input-device) expect="audio:What went wrong: the sound server at" ;;  # below: a server with no source
   address-limit-low) expect=memory run=(sh -c 'ulimit -v 150000 && exec "$0"' "$app") ;;
   *) e2e_fail "no such case: $case" ;;
 esac
@@ -70,8 +71,12 @@ if [[ $case == address-limit* && -n $sanitizer ]]; then
 fi
 
 x_env_start || e2e_fail "no X server"
-pulse_env_start || e2e_fail "no sound server"
-e2e_play 113
+if [[ $case == no-input-device ]]; then
+  pulse_env_start --no-source || e2e_fail "no sound server"
+else
+  pulse_env_start || e2e_fail "no sound server"
+  e2e_play 113
+fi
 if [[ $case == display-unanswered ]]; then
   # Xvfb's display plus 50: nothing listens there.
   unanswered=":$((${DISPLAY#:} + 50))"
@@ -137,6 +142,7 @@ case $outcome in
     if [[ $outcome == audio ]]; then
       [[ $expect == audio:* ]] || e2e_fail "the audio alert, but was to: $expect"
       words=("An error occured during audio initilization." "${expect#audio:}")
+      [[ $case != no-input-device ]] || words+=("has no input device.")
       status=255
     else
       [[ "|$expect|" == *"|memory|"* ]] || e2e_fail "the memory alert, but was to: $expect"
