@@ -1,5 +1,8 @@
 #include "app/ApplicationMain.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,9 +19,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +74,11 @@ class QtRefusals {
 public:
     static void watch() { handler_ = qInstallMessageHandler(&QtRefusals::note); }
 
+    // What the window is to open on, read from the arguments and the
+    // environment at start, before any thread exists: said in one line when
+    // Qt finds no display to open it on.
+    static void noteDisplayAsked(int argc, char** argv);
+
     static bool seen() { return seen_.load(std::memory_order_acquire); }
     static std::string reason() {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -74,21 +88,173 @@ public:
 private:
     // On whichever thread asked for the thread.
     static void note(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        // read by programs: Qt's own messages, matched as Qt writes them.
         // Qt's own words, matched // read by programs
         static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
+        static const QRegularExpression noPlugin(QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
         if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
             const std::lock_guard<std::mutex> hold(lock_);
             reason_ = match.captured(1).toStdString();
             seen_.store(true, std::memory_order_release);
         }
+        static const QRegularExpression unloaded(QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
+        if (const QRegularExpressionMatch match = noPlugin.match(message); match.hasMatch()) {
+            const std::lock_guard<std::mutex> hold(lock_);
+            missingPlugin_ = match.captured(1).toStdString();
+        }
+        if (const QRegularExpressionMatch match = unloaded.match(message); match.hasMatch()) {
+            const std::lock_guard<std::mutex> hold(lock_);
+            unloadedPlugin_ = match.captured(1).toStdString();
+        }
+        // What the plug-ins say when their display does not answer.
+        if (message.contains(QStringLiteral("could not connect to display")) ||
+            message.contains(QStringLiteral("Failed to create wl_display"))) {
+            displayUnanswered_.store(true, std::memory_order_release);
+        }
         if (handler_ != nullptr) handler_(type, where, message);
+        // Qt gives up next (an abort, and a core dump where the system keeps
+        // them) for what is no crash: the user is told what is missing.
+        if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
+            sayNoDisplay();
+            toolkit::exitProcess(kNoDisplayStatus);
+        }
     }
+
+    static void sayNoDisplay();
+    static constexpr int kNoDisplayStatus = 1;
 
     static inline QtMessageHandler handler_ = nullptr;
     static inline std::mutex lock_;
     static inline std::string reason_;
+    static inline std::string missingPlugin_;
+    static inline std::string unloadedPlugin_;
+    static inline std::atomic<bool> displayUnanswered_{false};
     static inline std::atomic<bool> seen_{false};
+    // Written before any thread exists, read only afterwards.
+    static inline std::string platform_;  // -platform's or QT_QPA_PLATFORM's; "" for Qt's default
+    static inline std::string display_;   // DISPLAY
+    static inline std::string wayland_;   // WAYLAND_DISPLAY
 };
+
+// The system's words for a refused mapping, as a refused stack gets them.
+std::string noMemoryWords() {
+    char text[128];
+    return strerror_r(ENOMEM, text, sizeof text);  // the GNU form: returns the text
+}
+
+// Whether a mapping the size of a library and its neighbours is refused now
+// (ENOMEM: an address-space limit such as `ulimit -v`). Reserved only.
+bool addressSpaceShort() {
+    constexpr std::size_t kProbeBytes = std::size_t{16} << 20;
+    void* const probe =
+        mmap(nullptr, kProbeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        return errno == ENOMEM;
+    }
+    munmap(probe, kProbeBytes);
+    return false;
+}
+
+void QtRefusals::noteDisplayAsked(int argc, char** argv) {
+    // Not yet any thread of ours, and nothing sets the environment.
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+        return std::string(value != nullptr ? value : "");
+    };
+    platform_ = variable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            platform_ = argv[i + 1];
+        }
+    }
+    display_ = variable("DISPLAY");
+    wayland_ = variable("WAYLAND_DISPLAY");
+}
+
+void QtRefusals::sayNoDisplay() {
+    // read by programs: the line on standard error, English in every language.
+    std::string missing;
+    std::string plugin;
+    std::string unloaded;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        plugin = missingPlugin_;
+        unloaded = unloadedPlugin_;
+    }
+    if (plugin.empty() && !displayUnanswered_.load(std::memory_order_acquire)) {
+        // Found, but not loaded, and no display refused: its libraries did
+        // not fit (an address-space limit), or are broken.
+        if (addressSpaceShort()) {
+            toolkit::reportRefusedMemory("Qt's plug-in for the window system \"" + unloaded + "\"", noMemoryWords(),
+                                         "the tuner cannot start");
+            return;
+        }
+        missing = "Qt could not load its plug-in for the window system \"" + unloaded + "\"";
+    } else if (!plugin.empty()) {
+        missing = "Qt has no plug-in for the window system \"" + plugin + "\"" +
+                  (plugin == "wayland" ? " (it comes with the package qt6-wayland)" : "");
+    } else if (platform_.rfind("wayland", 0) == 0) {
+        missing = "no Wayland compositor answers at " +
+                  (wayland_.empty() ? "wayland-0 (WAYLAND_DISPLAY is unset)" : wayland_);
+    } else if (display_.empty()) {
+        missing = wayland_.empty() ? "DISPLAY and WAYLAND_DISPLAY are unset"
+                                   : "DISPLAY is unset, and Qt was not asked for Wayland (QT_QPA_PLATFORM=wayland)";
+    } else {
+        missing = "the display " + display_ + " does not answer";
+    }
+    const std::string line = std::string(program_invocation_short_name) +
+                             ": no display to open the window on: " + missing +
+                             "; start the tuner from a desktop session\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
+// A refused thread's line: for want of memory for its stack where that was
+// the cause (an address-space limit), else for want of a task.
+void reportRefused(const std::string& thread, const std::string& reason, bool stackRefused,
+                   const std::string& consequence) {
+    if (stackRefused) {
+        toolkit::reportRefusedMemory("the stack of the thread " + thread, noMemoryWords(), consequence);
+    } else {
+        toolkit::reportRefusedThread(thread, reason, consequence);
+    }
+}
+
+// Descriptors: Qt's event dispatchers and the pool threads' wake-ups, the X
+// and sound-server connections, the bus, the fonts. The tuner runs with
+// about 17 open; this many leaves room for a reconnect, the store button's
+// browser start and a desktop's extras. With too few, GLib ends the process
+// with a trap when its event loop cannot make its wake-up, and the sound
+// server's connection fails: better said at once.
+constexpr rlim_t kFilesNeeded = 64;
+// The soft limit is raised toward the hard one, as far as the usual
+// default and no further: programs started from here (the browser) inherit it.
+constexpr rlim_t kFilesWanted = 1024;
+
+// Raises the soft limit on open files where it is low; false, with the
+// line said, where even the hard limit leaves too few.
+bool enoughOpenFiles() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return true;
+    }
+    if (limit.rlim_cur < kFilesWanted && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min(limit.rlim_max, kFilesWanted);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur >= kFilesNeeded) {
+        return true;
+    }
+    // read by programs: the line on standard error, English in every language.
+    const std::string line = std::string(program_invocation_short_name) + ": the system allows only " +
+                             std::to_string(limit.rlim_cur) + " open files, and the tuner needs " +
+                             std::to_string(kFilesNeeded) +
+                             ": the tuner cannot start; raise the limit (ulimit -n), then start it again\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    return false;
+}
 
 // The UI thread's pulse, watched from a thread of ours for the whole run.
 // Which of Qt's threads it waits on, and where, changes from one Qt to the
@@ -113,15 +279,14 @@ bool startUiWatch() {
             toolkit::sleepFor(std::chrono::duration<double>(kUiWatchPeriod).count());
             const std::chrono::nanoseconds quiet(steadyNow() - uiPulse.load(std::memory_order_acquire));
             if (QtRefusals::seen() && quiet > kUiStall) {
-                toolkit::reportRefusedThread("QThread", QtRefusals::reason(),
-                                             "Qt waits for it and the window has stopped answering; the tuner cannot "
-                                             "go on");
+                reportRefused("QThread", QtRefusals::reason(), toolkit::stackWouldBeRefused(),
+                              "Qt waits for it and the window has stopped answering; the tuner cannot go on");
                 toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
             }
         }
     });
     if (!start.started()) {
-        toolkit::reportRefusedThread("fl-ui-watch", start.reason(), "the tuner cannot start");
+        reportRefused("fl-ui-watch", start.reason(), start.stackRefused, "the tuner cannot start");
     }
     return start.started();
 }
@@ -151,12 +316,12 @@ bool busThreadStarted() {
         done->release();
     });
     if (!start.started()) {
-        toolkit::reportRefusedThread("fl-bus-start", start.reason(), "the tuner cannot start");
+        reportRefused("fl-bus-start", start.reason(), start.stackRefused, "the tuner cannot start");
         return false;
     }
     if (!waitUnlessRefused(*done, kBusWaitMs) && QtRefusals::seen()) {
-        toolkit::reportRefusedThread("QDBusConnection", QtRefusals::reason(),
-                                     "Qt cannot reach the desktop's bus, and the tuner cannot start");
+        reportRefused("QDBusConnection", QtRefusals::reason(), toolkit::stackWouldBeRefused(),
+                      "Qt cannot reach the desktop's bus, and the tuner cannot start");
         return false;
     }
     return true;
@@ -191,8 +356,8 @@ bool paintThreadsStarted() {
     const bool all = roll->arrived.tryAcquire(kPaintThreads, kPaintThreadWaitMs);
     roll->leave.release(kPaintThreads);
     if (!all) {
-        toolkit::reportRefusedThread("Thread (pooled)", QtRefusals::reason(),
-                                     "Qt cannot draw the window, and the tuner cannot start");
+        reportRefused("Thread (pooled)", QtRefusals::reason(), toolkit::stackWouldBeRefused(),
+                      "Qt cannot draw the window, and the tuner cannot start");
     }
     return all;
 }
@@ -207,8 +372,16 @@ int applicationMain(int argc, char** argv) {
     toolkit::openClosedStandardDescriptors();
     toolkit::keepRunningWhenReadersLeave();
     toolkit::standardOutput();
+    if (!enoughOpenFiles()) {
+        toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
+    }
+    // Before any thread exists, so that every thread's stack fits a limit
+    // on address space (threads of Qt and of the sound-server library too).
+    toolkit::fitThreadStacksToAddressLimit();
 
-    // Before the application is made: Qt starts threads of its own there.
+    // Before the application is made: Qt starts threads of its own there,
+    // and gives up there when it finds no display.
+    QtRefusals::noteDisplayAsked(argc, argv);
     QtRefusals::watch();
     if (!startUiWatch()) {
         toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
@@ -218,8 +391,8 @@ int applicationMain(int argc, char** argv) {
     // without: the X event queue (without it the window would never hear a
     // key or a close), the bus on Qt 6.8.
     if (QtRefusals::seen()) {
-        toolkit::reportRefusedThread("QThread", QtRefusals::reason(),
-                                     "Qt could not make the application, and the tuner cannot start");
+        reportRefused("QThread", QtRefusals::reason(), toolkit::stackWouldBeRefused(),
+                      "Qt could not make the application, and the tuner cannot start");
         toolkit::exitProcess(VelmoraTuner::kThreadErrorStatus);
     }
     // The pulse runs whenever the UI thread handles events: the event loop,

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "analysis/AnalysisWorker.h"
@@ -34,7 +37,7 @@ void VelmoraTuner::awakeFromNib() {
     if (!display.started()) {
         //: Fills %2 of the text above
         catchThreadError("fl-display", QT_TRANSLATE_NOOP("Alert", "the display thread, which moves the needle"),
-                         display.reason());
+                         display.reason(), display.stackRefused);
     }
     // Audio input; on failure the alert ends the program.
     if (audioInput->InitAudio() != 0) {
@@ -43,7 +46,7 @@ void VelmoraTuner::awakeFromNib() {
             catchThreadError(refused.name,
                              //: Fills %2 of the text above; the sound server is PulseAudio or PipeWire
                              QT_TRANSLATE_NOOP("Alert", "the sound server's client thread, which brings in the sound"),
-                             refused.reason);
+                             refused.reason, refused.stackRefused);
         }
         catchAudioError();
     }
@@ -53,7 +56,7 @@ void VelmoraTuner::awakeFromNib() {
     if (!analysis.started()) {
         //: Fills %2 of the text above
         catchThreadError("fl-analysis", QT_TRANSLATE_NOOP("Alert", "the analysis thread, which finds the note"),
-                         analysis.reason());
+                         analysis.reason(), analysis.stackRefused);
     }
     // Nothing to release: the context, the note table and the audio input
     // object stay for the life of the process.
@@ -67,9 +70,91 @@ std::string quitText() {
     return QCoreApplication::translate("Alert", "Quit").toStdString();
 }
 
+// `text` with each %1, %2, ... replaced by that one of `values`, in one pass,
+// so that a value is put in as it is, never filled in again.
+std::string filledIn(const std::string& text, std::initializer_list<std::string> values) {
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t number = i + 1 < text.size() && text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9'
+                                       ? static_cast<std::size_t>(text[i + 1] - '0')
+                                       : 0;
+        if (number == 0 || number > values.size()) {
+            filled += text[i];
+            continue;
+        }
+        filled += *(values.begin() + (number - 1));
+        ++i;
+    }
+    return filled;
+}
+
+// The system's words for a refused mapping, as a refused stack gets them.
+std::string noMemoryWords() {
+    char text[128];
+    return strerror_r(ENOMEM, text, sizeof text);  // the GNU form: returns the text
+}
+
+// What the causes below the audio alert say where the system gave no words.
+//: Fills %2 of 'What went wrong: no sound server answered at %1 (%2).' when the system gave no reason
+const char* const kNoReason = QT_TRANSLATE_NOOP("Alert", "no reason given");
+//: Fills %1 of 'What went wrong: %1.' when the audio layer gave no message; standard output is the program's console output
+const char* const kNoAudioReason =
+    QT_TRANSLATE_NOOP("Alert", "the audio layer gave no reason; its error line is on standard output");
+
+// A text of the alerts in the user's language, as UTF-8.
+std::string alertText(const char* text) { return QCoreApplication::translate("Alert", text).toStdString(); }
+
 }  // namespace
 
-void VelmoraTuner::catchThreadError(const std::string& thread, const char* role, const std::string& reason) {
+std::string VelmoraTuner::audioErrorCause(const live_unit::StartFailure& failure) {
+    using live_unit::StartCause;
+    switch (failure.cause) {
+        case StartCause::NoServer:
+            //: Shown below the audio alert's text, naming the real cause. %1 the server's address (e.g. unix:/run/user/1000/pulse/native), %2 the system's reason (e.g. 'Connection refused'). A sound server is PulseAudio or PipeWire.
+            return filledIn(
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: no sound server answered at %1 (%2).")),
+                {failure.address, failure.reason.empty() ? alertText(kNoReason) : failure.reason});
+        case StartCause::NoServerNoFallback:
+            //: Below the audio alert's text. JACK and ALSA are names: keep them.
+            return alertText(QT_TRANSLATE_NOOP("Alert",
+                                               "What went wrong: no sound server answered, and no JACK server or ALSA "
+                                               "input device could be opened either."));
+        case StartCause::NoInputDevice:
+            //: Below the audio alert's text; %1 the server's address. An input device is a microphone or line input.
+            return filledIn(
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server at %1 has no input device.")),
+                {failure.address});
+        case StartCause::RateRefused:
+            //: Below the audio alert's text. The rate is the sample rate.
+            return alertText(
+                QT_TRANSLATE_NOOP("Alert", "What went wrong: the input device refused the rate of 44100 Hz."));
+        case StartCause::ServerTimeout:
+            //: Below the audio alert's text; %1 the server's address.
+            return filledIn(alertText(QT_TRANSLATE_NOOP(
+                                "Alert", "What went wrong: the sound server at %1 did not answer in time.")),
+                            {failure.address});
+        case StartCause::ServerRefused:
+            //: Below the audio alert's text; %1 the server's own message (e.g. 'Access denied').
+            return filledIn(
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server refused the recording: %1.")),
+                {failure.reason});
+        case StartCause::OutOfMemory:
+        case StartCause::Other:
+        case StartCause::None:
+            break;
+    }
+    //: Below the audio alert's text; %1 a technical message from the audio system, in English.
+    return filledIn(alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: %1.")),
+                    {failure.reason.empty() ? alertText(kNoAudioReason) : failure.reason});
+}
+
+void VelmoraTuner::catchThreadError(const std::string& thread, const char* role, const std::string& reason,
+                                    bool stackRefused) {
+    if (stackRefused) {
+        catchMemoryError("the stack of the thread " + thread,
+                         //: Fills %2 of the text above
+                         QT_TRANSLATE_NOOP("Alert", "the stack of a thread it needs"), noMemoryWords());
+    }
     // The line stays English in every language: programs read it.
     toolkit::reportRefusedThread(thread, reason, "the tuner cannot start");
     const QString program = QString::fromLatin1(edition::kProgramName);
@@ -87,7 +172,28 @@ void VelmoraTuner::catchThreadError(const std::string& thread, const char* role,
     toolkit::exitProcess(kThreadErrorStatus);
 }
 
+void VelmoraTuner::catchMemoryError(const std::string& what, const char* need, const std::string& reason) {
+    // The line stays English in every language: programs read it.
+    toolkit::reportRefusedMemory(what, reason, "the tuner cannot start");
+    const std::string message = filledIn(
+        //: %1 the program's name, %2 what the memory was for (one of the texts that follow), %3 the system's own message (e.g. 'Cannot allocate memory')
+        alertText(QT_TRANSLATE_NOOP("Alert",
+                                    "The system refused %1 the memory it needs: %2.\n\nThe system said: %3.\n\n"
+                                    "The system's limit on memory may be too low. Raise the limit, then start %1 "
+                                    "again.")),
+        {edition::kProgramName, alertText(need), reason});
+    toolkit::runAlertPanel(alertText(QT_TRANSLATE_NOOP("Alert", "The Tuner Cannot Start")), message, quitText());
+    toolkit::exitProcess(kThreadErrorStatus);
+}
+
 void VelmoraTuner::catchAudioError() {
+    const live_unit::StartFailure failure = live_unit::startFailure();
+    if (failure.cause == live_unit::StartCause::OutOfMemory) {
+        catchMemoryError("the connection to the sound server",
+                         //: Fills %2 of the text above
+                         QT_TRANSLATE_NOOP("Alert", "the connection to the sound server"),
+                         failure.reason.empty() ? noMemoryWords() : failure.reason);
+    }
     // The alert's words are the program's own, as it has always shown them,
     // misspellings ("Initlization", "occured", "initilization", "Khz")
     // included: they are meant so, and the tests hold them to the letter.
@@ -99,7 +205,7 @@ void VelmoraTuner::catchAudioError() {
                                                         "An error occured during audio initilization.\n\n"
                                                         "Please make sure your default audio input device is set "
                                                         "to 44.1 Khz.");
-    toolkit::runAlertPanel(title.toStdString(), message.toStdString(), quitText());
+    toolkit::runAlertPanel(title.toStdString(), message.toStdString() + "\n\n" + audioErrorCause(failure), quitText());
     toolkit::exitProcess(-1);
 }
 

@@ -15,7 +15,9 @@
                (QCoreApplication::translate, tr, QT_TRANSLATE_NOOP,
                QT_TRANSLATE_N_NOOP, QT_TR_NOOP), or is handed to what
                programs read (toolkit::reportRefusedThread, standard error),
-               or its line, or the line before it, says "// read by programs".
+               or its line, or the line before it, says "// read by programs"; with a
+               colon ("// read by programs: ..."), every text from there to
+               the end of the block it stands in.
 
     scripts/check-translations.py [TREE]     (default: this checkout)
 Prints one line per finding; exits 1 on any, 2 when lupdate is missing.
@@ -33,12 +35,16 @@ PRODUCT_NAMES = {"Fretlume", "FretlumeClassic"}
 TRANSLATION_CALLS = ("translate", "tr", "QT_TRANSLATE_NOOP", "QT_TRANSLATE_N_NOOP", "QT_TR_NOOP",
                      "QT_TRANSLATE_NOOP3", "QT_TRANSLATE_N_NOOP3")
 # Calls whose words programs read, not people: they never change.
-PROGRAM_READ_CALLS = ("reportRefusedThread", "fprintf", "qWarning", "qDebug", "qCritical", "createSignal")
+PROGRAM_READ_CALLS = ("reportRefusedThread", "reportRefusedMemory", "reportRefused", "catchMemoryError", "fprintf",
+                      "qWarning", "qDebug", "qCritical", "createSignal")
 # Setters of what a user sees or hears: even one word handed to them is a text.
 VISIBLE_SETTERS = ("setText", "setToolTip", "setAccessibleName", "setAccessibleDescription", "setWindowTitle",
                    "setInformativeText", "setDetailedText", "addButton", "setPlaceholderText", "setStatusTip",
                    "setWhatsThis", "runAlertPanel", "makeAlertPanel", "setTitle", "setItemText", "addItem")
 MARKER = "// read by programs"
+# The same with a colon stands for every text of the block it opens a line of,
+# to that block's closing brace.
+BLOCK_MARKER = MARKER + ":"
 
 
 def lupdate_tool():
@@ -188,6 +194,25 @@ def is_words(text):
     return len(words) >= 2 and re.search(r"[A-Za-z]{2,}[^A-Za-z]*(\s|\\n)[^A-Za-z]*[A-Za-z]", text) is not None
 
 
+def marked_blocks(original, code):
+    """Where the block markers stand: from each to the closing brace of the
+    block it stands in (code with comments blanked, same offsets)."""
+    blocks = []
+    for marker in re.finditer(re.escape(BLOCK_MARKER), original):
+        depth = 0
+        end = len(code)
+        for i in range(marker.end(), len(code)):
+            if code[i] == "{":
+                depth += 1
+            elif code[i] == "}":
+                if depth == 0:
+                    end = i
+                    break
+                depth -= 1
+        blocks.append((marker.start(), end))
+    return blocks
+
+
 def check_code(tree, path, findings):
     rel = os.path.relpath(path, tree)
     with open(path, encoding="utf-8") as f:
@@ -196,9 +221,12 @@ def check_code(tree, path, findings):
     code = strip_comments(original)
     # The same with every literal's inside blanked, to find the calls around one.
     shape = re.sub(r'"((?:[^"\\\n]|\\.)*)"', lambda m: '"' + " " * len(m.group(1)) + '"', code)
+    blocks = marked_blocks(original, code)
     for match in re.finditer(r'"((?:[^"\\\n]|\\.)*)"', code):
         text = match.group(1)
         line = code.count("\n", 0, match.start()) + 1
+        if any(start <= match.start() < end for start, end in blocks):
+            continue
         before = code[code.rfind("\n", 0, match.start()) + 1:match.start()]
         if re.match(r"\s*#\s*include", before) or MARKER in lines[line - 1] or (line > 1 and MARKER in lines[line - 2]):
             continue

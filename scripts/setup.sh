@@ -33,7 +33,7 @@ set -euo pipefail
 
 build_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libpulse-dev librtaudio-dev
+  qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev
   # The catalogues: lupdate and lrelease, CMake's qt_add_translations, and
   # Qt's own catalogues for its standard texts.
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
@@ -51,6 +51,9 @@ test_packages=(
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus
   jackd2
+  # A Wayland compositor (its headless backend) and Qt's Wayland plug-in,
+  # for the tuner started on Wayland.
+  weston qt6-wayland
   tesseract-ocr tesseract-ocr-eng
   python3 strace util-linux
   cppcheck shellcheck
@@ -87,7 +90,7 @@ arm64_host_packages=(
   lintian devscripts
 )
 arm64_target_packages=(
-  qt6-base-dev libpulse-dev librtaudio-dev libjack-jackd2-dev
+  qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libspeexdsp-dev libaubio-dev
 )

@@ -1,6 +1,8 @@
 #include "toolkit/Threads.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +39,63 @@ std::string ThreadStart::reason() const {
     return strerror_r(error, text, sizeof text);  // the GNU form: returns the text
 }
 
-void reportRefusedThread(const std::string& name, const std::string& reason, const std::string& consequence) {
-    const std::string line = std::string(program_invocation_short_name) + ": the system refused the thread " + name +
-                             " (" + reason + "): " + consequence + "\n";
-    // One write, so that the line is never cut by another thread's output.
+namespace {
+
+// One write, so that the line is never cut by another thread's output.
+void writeErrorLine(const std::string& line) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The stack a thread started with default attributes gets.
+std::size_t defaultStackBytes() {
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size != 0 ? size : std::size_t{8} << 20;
+}
+
+}  // namespace
+
+void reportRefusedThread(const std::string& name, const std::string& reason, const std::string& consequence) {
+    writeErrorLine(std::string(program_invocation_short_name) + ": the system refused the thread " + name + " (" +
+                   reason + "): " + consequence + "\n");
+}
+
+void reportRefusedMemory(const std::string& what, const std::string& reason, const std::string& consequence) {
+    writeErrorLine(std::string(program_invocation_short_name) + ": the system refused the memory for " + what + " (" +
+                   reason + "): " + consequence + "\n");
+}
+
+bool stackWouldBeRefused() {
+    // Reserved only, never touched: what counts against an address-space
+    // limit is the reservation.
+    void* const probe =
+        mmap(nullptr, defaultStackBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        return errno == ENOMEM;
+    }
+    munmap(probe, defaultStackBytes());
+    return false;
+}
+
+void fitThreadStacksToAddressLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) != 0) {
+        return;
+    }
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    if (size > kLimitedStackBytes && pthread_attr_setstacksize(&attributes, kLimitedStackBytes) == 0) {
+        pthread_setattr_default_np(&attributes);
+    }
+    pthread_attr_destroy(&attributes);
 }
 
 ThreadStart startNamedThread(const char* name, std::function<void()> body) {
@@ -58,7 +112,7 @@ ThreadStart startNamedThread(const char* name, std::function<void()> body) {
     if (error == 0) {
         [[maybe_unused]] Launch* const handedOver = launch.release();  // the thread's now
     }
-    return {error};
+    return {error, error == EAGAIN && stackWouldBeRefused()};
 }
 
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,11 +13,29 @@ namespace toolkit {
 // error number pthread_create gave (EAGAIN under a task limit).
 struct ThreadStart {
     int error = 0;
+    // Refused for want of memory for the thread's stack (an address-space
+    // limit), not for want of a task: pthread_create says EAGAIN for both.
+    bool stackRefused = false;
 
     bool started() const { return error == 0; }
     // The system's words for the refusal (strerror); "" when it started.
     std::string reason() const;
 };
+
+// Whether the system would refuse the stack of a new thread now: a mapping
+// of the default stack size is refused (ENOMEM, an address-space limit
+// such as `ulimit -v`). What a thread refused with EAGAIN was refused for,
+// also one that a library started. Any thread.
+bool stackWouldBeRefused();
+
+// Under an address-space limit, gives every thread started from now on
+// (Qt's and the sound-server library's too) a stack of kLimitedStackBytes
+// instead of the default (8 MiB, taken from the stack limit), so that a
+// limit that leaves room for the program and its connections is not spent
+// on stacks that no thread of it fills. Without such a limit nothing
+// changes. Call at start, before any thread exists.
+inline constexpr std::size_t kLimitedStackBytes = std::size_t{1} << 20;
+void fitThreadStacksToAddressLimit();
 
 // Starts `body` on a new detached thread named `name` (at most 15 bytes, as
 // the kernel keeps it; the name is in place before `body` runs) and returns
@@ -30,6 +49,10 @@ ThreadStart startNamedThread(const char* name, std::function<void()> body);
 // user (`consequence`): "PROGRAM: the system refused the thread NAME
 // (REASON): CONSEQUENCE".
 void reportRefusedThread(const std::string& name, const std::string& reason, const std::string& consequence);
+
+// The same for memory the system refused: "PROGRAM: the system refused the
+// memory for WHAT (REASON): CONSEQUENCE".
+void reportRefusedMemory(const std::string& what, const std::string& reason, const std::string& consequence);
 
 // A moment on the monotonic clock, so that changing the wall clock neither
 // stretches nor cuts a sleep.

@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">Das System hat %1 den benötigten Speicher verweigert: %2.
+        <translation>Das System hat %1 den benötigten Speicher verweigert: %2.
 
 Meldung des Systems: %3.
 
@@ -71,47 +71,57 @@ Das Speicherlimit des Systems ist möglicherweise zu niedrig. Erhöhen Sie das L
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">der Stack eines benötigten Threads</translation>
+        <translation>der Stack eines benötigten Threads</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">die Verbindung zum Soundserver</translation>
+        <translation>die Verbindung zum Soundserver</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">Ursache: Unter %1 hat kein Soundserver geantwortet (%2).</translation>
+        <translation>Ursache: Unter %1 hat kein Soundserver geantwortet (%2).</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">Ursache: Kein Soundserver hat geantwortet, und es ließ sich auch weder ein JACK-Server noch ein ALSA-Eingabegerät öffnen.</translation>
+        <translation>Ursache: Kein Soundserver hat geantwortet, und es ließ sich auch weder ein JACK-Server noch ein ALSA-Eingabegerät öffnen.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">Ursache: Der Soundserver unter %1 hat kein Eingabegerät.</translation>
+        <translation>Ursache: Der Soundserver unter %1 hat kein Eingabegerät.</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">Ursache: Das Eingabegerät hat die Abtastrate von 44100 Hz abgelehnt.</translation>
+        <translation>Ursache: Das Eingabegerät hat die Abtastrate von 44100 Hz abgelehnt.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">Ursache: Der Soundserver unter %1 hat nicht rechtzeitig geantwortet.</translation>
+        <translation>Ursache: Der Soundserver unter %1 hat nicht rechtzeitig geantwortet.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">Ursache: Der Soundserver hat die Aufnahme abgelehnt: %1.</translation>
+        <translation>Ursache: Der Soundserver hat die Aufnahme abgelehnt: %1.</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">Ursache: %1.</translation>
+        <translation>Ursache: %1.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>kein Grund angegeben</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>Die Audioschicht hat keinen Grund genannt; ihre Fehlerzeile steht in der Standardausgabe</translation>
     </message>
 </context>
 <context>

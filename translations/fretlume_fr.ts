@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">Le système a refusé à %1 la mémoire dont il a besoin&#xa0;: %2.
+        <translation>Le système a refusé à %1 la mémoire dont il a besoin&#xa0;: %2.
 
 Le système a répondu&#xa0;: %3.
 
@@ -71,47 +71,57 @@ La limite de mémoire du système est peut-être trop faible. Relevez la limite,
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">la pile d&apos;un fil d&apos;exécution dont il a besoin</translation>
+        <translation>la pile d&apos;un fil d&apos;exécution dont il a besoin</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">la connexion au serveur de son</translation>
+        <translation>la connexion au serveur de son</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">Cause&#xa0;: aucun serveur de son n&apos;a répondu à l&apos;adresse %1 (%2).</translation>
+        <translation>Cause&#xa0;: aucun serveur de son n&apos;a répondu à l&apos;adresse %1 (%2).</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">Cause&#xa0;: aucun serveur de son n&apos;a répondu, et aucun serveur JACK ni périphérique d&apos;entrée ALSA n&apos;a pu être ouvert non plus.</translation>
+        <translation>Cause&#xa0;: aucun serveur de son n&apos;a répondu, et aucun serveur JACK ni périphérique d&apos;entrée ALSA n&apos;a pu être ouvert non plus.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">Cause&#xa0;: le serveur de son à l&apos;adresse %1 n&apos;a aucun périphérique d&apos;entrée.</translation>
+        <translation>Cause&#xa0;: le serveur de son à l&apos;adresse %1 n&apos;a aucun périphérique d&apos;entrée.</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">Cause&#xa0;: le périphérique d&apos;entrée a refusé la fréquence d&apos;échantillonnage de 44100&#xa0;Hz.</translation>
+        <translation>Cause&#xa0;: le périphérique d&apos;entrée a refusé la fréquence d&apos;échantillonnage de 44100&#xa0;Hz.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">Cause&#xa0;: le serveur de son à l&apos;adresse %1 n&apos;a pas répondu à temps.</translation>
+        <translation>Cause&#xa0;: le serveur de son à l&apos;adresse %1 n&apos;a pas répondu à temps.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">Cause&#xa0;: le serveur de son a refusé l&apos;enregistrement&#xa0;: %1.</translation>
+        <translation>Cause&#xa0;: le serveur de son a refusé l&apos;enregistrement&#xa0;: %1.</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">Cause&#xa0;: %1.</translation>
+        <translation>Cause&#xa0;: %1.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>aucune raison indiquée</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>la couche audio n&apos;a indiqué aucune raison&#xa0;; sa ligne d&apos;erreur figure sur la sortie standard</translation>
     </message>
 </context>
 <context>

@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">A rendszer nem adta meg a(z) %1 számára a szükséges memóriát: %2.
+        <translation>A rendszer nem adta meg a(z) %1 számára a szükséges memóriát: %2.
 
 A rendszer üzenete: %3.
 
@@ -71,47 +71,57 @@ Lehet, hogy túl alacsony a rendszer memóriakorlátja. Emeld meg a korlátot, m
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">egy szükséges szál veremmemóriája</translation>
+        <translation>egy szükséges szál veremmemóriája</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">a kapcsolat a hangszerverrel</translation>
+        <translation>a kapcsolat a hangszerverrel</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">A hiba oka: egyetlen hangszerver sem válaszolt ezen a címen: %1 (%2).</translation>
+        <translation>A hiba oka: egyetlen hangszerver sem válaszolt ezen a címen: %1 (%2).</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">A hiba oka: egyetlen hangszerver sem válaszolt, és JACK-szervert vagy ALSA bemeneti eszközt sem sikerült megnyitni.</translation>
+        <translation>A hiba oka: egyetlen hangszerver sem válaszolt, és JACK-szervert vagy ALSA bemeneti eszközt sem sikerült megnyitni.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">A hiba oka: a(z) %1 címen futó hangszervernek nincs bemeneti eszköze.</translation>
+        <translation>A hiba oka: a(z) %1 címen futó hangszervernek nincs bemeneti eszköze.</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">A hiba oka: a bemeneti eszköz nem fogadta el a 44100 Hz-es mintavételi frekvenciát.</translation>
+        <translation>A hiba oka: a bemeneti eszköz nem fogadta el a 44100 Hz-es mintavételi frekvenciát.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">A hiba oka: a(z) %1 címen futó hangszerver nem válaszolt időben.</translation>
+        <translation>A hiba oka: a(z) %1 címen futó hangszerver nem válaszolt időben.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">A hiba oka: a hangszerver elutasította a felvételt: %1.</translation>
+        <translation>A hiba oka: a hangszerver elutasította a felvételt: %1.</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">A hiba oka: %1.</translation>
+        <translation>A hiba oka: %1.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>nincs megadva ok</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>a hangkezelő réteg nem adott meg okot; a hibáról kiírt sora a szabványos kimeneten olvasható</translation>
     </message>
 </context>
 <context>

@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">Il sistema ha negato a %1 la memoria di cui ha bisogno: %2.
+        <translation>Il sistema ha negato a %1 la memoria di cui ha bisogno: %2.
 
 Risposta del sistema: %3.
 
@@ -71,47 +71,57 @@ Il limite di memoria del sistema potrebbe essere troppo basso. Aumenta il limite
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">lo stack di un thread di cui ha bisogno</translation>
+        <translation>lo stack di un thread di cui ha bisogno</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">la connessione al server audio</translation>
+        <translation>la connessione al server audio</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">Cosa è andato storto: nessun server audio ha risposto su %1 (%2).</translation>
+        <translation>Cosa è andato storto: nessun server audio ha risposto su %1 (%2).</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">Cosa è andato storto: nessun server audio ha risposto e non è stato possibile aprire nemmeno un server JACK o un dispositivo di ingresso ALSA.</translation>
+        <translation>Cosa è andato storto: nessun server audio ha risposto e non è stato possibile aprire nemmeno un server JACK o un dispositivo di ingresso ALSA.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">Cosa è andato storto: il server audio su %1 non ha alcun dispositivo di ingresso.</translation>
+        <translation>Cosa è andato storto: il server audio su %1 non ha alcun dispositivo di ingresso.</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">Cosa è andato storto: il dispositivo di ingresso ha rifiutato la frequenza di campionamento di 44100 Hz.</translation>
+        <translation>Cosa è andato storto: il dispositivo di ingresso ha rifiutato la frequenza di campionamento di 44100 Hz.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">Cosa è andato storto: il server audio su %1 non ha risposto in tempo.</translation>
+        <translation>Cosa è andato storto: il server audio su %1 non ha risposto in tempo.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">Cosa è andato storto: il server audio ha rifiutato la registrazione: %1.</translation>
+        <translation>Cosa è andato storto: il server audio ha rifiutato la registrazione: %1.</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">Cosa è andato storto: %1.</translation>
+        <translation>Cosa è andato storto: %1.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>nessun motivo indicato</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>lo strato audio non ha indicato alcun motivo; la sua riga di errore è sullo standard output</translation>
     </message>
 </context>
 <context>

@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">Система отказала %1 в памяти, которая ему нужна: %2.
+        <translation>Система отказала %1 в памяти, которая ему нужна: %2.
 
 Ответ системы: %3.
 
@@ -71,47 +71,57 @@ The system&apos;s limit on memory may be too low. Raise the limit, then start %1
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">стек нужного ему потока</translation>
+        <translation>стек нужного ему потока</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">соединение со звуковым сервером</translation>
+        <translation>соединение со звуковым сервером</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">Что пошло не так: ни один звуковой сервер не ответил по адресу %1 (%2).</translation>
+        <translation>Что пошло не так: ни один звуковой сервер не ответил по адресу %1 (%2).</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">Что пошло не так: ни один звуковой сервер не ответил, и не удалось открыть ни сервер JACK, ни устройство ввода ALSA.</translation>
+        <translation>Что пошло не так: ни один звуковой сервер не ответил, и не удалось открыть ни сервер JACK, ни устройство ввода ALSA.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">Что пошло не так: у звукового сервера по адресу %1 нет устройства ввода.</translation>
+        <translation>Что пошло не так: у звукового сервера по адресу %1 нет устройства ввода.</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">Что пошло не так: устройство ввода отклонило частоту дискретизации 44100 Hz.</translation>
+        <translation>Что пошло не так: устройство ввода отклонило частоту дискретизации 44100 Hz.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">Что пошло не так: звуковой сервер по адресу %1 не ответил вовремя.</translation>
+        <translation>Что пошло не так: звуковой сервер по адресу %1 не ответил вовремя.</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">Что пошло не так: звуковой сервер отказал в записи: %1.</translation>
+        <translation>Что пошло не так: звуковой сервер отказал в записи: %1.</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">Что пошло не так: %1.</translation>
+        <translation>Что пошло не так: %1.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>причина не указана</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>аудиослой не сообщил причину; его строка с ошибкой находится в стандартном выводе</translation>
     </message>
 </context>
 <context>

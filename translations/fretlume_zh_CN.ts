@@ -62,7 +62,7 @@ The system said: %3.
 
 The system&apos;s limit on memory may be too low. Raise the limit, then start %1 again.</source>
         <extracomment>%1 the program&apos;s name, %2 what the memory was for (one of the texts that follow), %3 the system&apos;s own message (e.g. &apos;Cannot allocate memory&apos;)</extracomment>
-        <translation type="vanished">系统拒绝为 %1 提供所需的内存：%2。
+        <translation>系统拒绝为 %1 提供所需的内存：%2。
 
 系统提示：%3。
 
@@ -71,47 +71,57 @@ The system&apos;s limit on memory may be too low. Raise the limit, then start %1
     <message>
         <source>the stack of a thread it needs</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">所需线程的栈</translation>
+        <translation>所需线程的栈</translation>
     </message>
     <message>
         <source>the connection to the sound server</source>
         <extracomment>Fills %2 of the text above</extracomment>
-        <translation type="vanished">与声音服务器的连接</translation>
+        <translation>与声音服务器的连接</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered at %1 (%2).</source>
         <extracomment>Shown below the audio alert&apos;s text, naming the real cause. %1 the server&apos;s address (e.g. unix:/run/user/1000/pulse/native), %2 the system&apos;s reason (e.g. &apos;Connection refused&apos;). A sound server is PulseAudio or PipeWire.</extracomment>
-        <translation type="vanished">出错原因：%1 处没有声音服务器响应（%2）。</translation>
+        <translation>出错原因：%1 处没有声音服务器响应（%2）。</translation>
     </message>
     <message>
         <source>What went wrong: no sound server answered, and no JACK server or ALSA input device could be opened either.</source>
         <extracomment>Below the audio alert&apos;s text. JACK and ALSA are names: keep them.</extracomment>
-        <translation type="vanished">出错原因：没有声音服务器响应，也无法打开 JACK 服务器或 ALSA 输入设备。</translation>
+        <translation>出错原因：没有声音服务器响应，也无法打开 JACK 服务器或 ALSA 输入设备。</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 has no input device.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address. An input device is a microphone or line input.</extracomment>
-        <translation type="vanished">出错原因：%1 处的声音服务器没有输入设备。</translation>
+        <translation>出错原因：%1 处的声音服务器没有输入设备。</translation>
     </message>
     <message>
         <source>What went wrong: the input device refused the rate of 44100 Hz.</source>
         <extracomment>Below the audio alert&apos;s text. The rate is the sample rate.</extracomment>
-        <translation type="vanished">出错原因：输入设备不接受 44100 Hz 的采样率。</translation>
+        <translation>出错原因：输入设备不接受 44100 Hz 的采样率。</translation>
     </message>
     <message>
         <source>What went wrong: the sound server at %1 did not answer in time.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s address.</extracomment>
-        <translation type="vanished">出错原因：%1 处的声音服务器未及时响应。</translation>
+        <translation>出错原因：%1 处的声音服务器未及时响应。</translation>
     </message>
     <message>
         <source>What went wrong: the sound server refused the recording: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 the server&apos;s own message (e.g. &apos;Access denied&apos;).</extracomment>
-        <translation type="vanished">出错原因：声音服务器拒绝了录音：%1。</translation>
+        <translation>出错原因：声音服务器拒绝了录音：%1。</translation>
     </message>
     <message>
         <source>What went wrong: %1.</source>
         <extracomment>Below the audio alert&apos;s text; %1 a technical message from the audio system, in English.</extracomment>
-        <translation type="vanished">出错原因：%1。</translation>
+        <translation>出错原因：%1。</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <extracomment>Fills %2 of &apos;What went wrong: no sound server answered at %1 (%2).&apos; when the system gave no reason</extracomment>
+        <translation>未给出原因</translation>
+    </message>
+    <message>
+        <source>the audio layer gave no reason; its error line is on standard output</source>
+        <extracomment>Fills %1 of &apos;What went wrong: %1.&apos; when the audio layer gave no message; standard output is the program&apos;s console output</extracomment>
+        <translation>音频层未给出原因；其错误行已打印到标准输出</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,10 @@ OSStatus beforeStep(Step step, const OpaqueAudioUnit* unit) {
     }
 }
 
+live_unit::StartFailure describeFailure(Step /*step*/, OSStatus status) {
+    return {live_unit::StartCause::Other, {}, "the scripted unit failed with status " + std::to_string(status)};
+}
+
 OSStatus findDefaultInputDevice(AudioDeviceID* out) {
     *out = fake().script.defaultDevice;
     return noErr;

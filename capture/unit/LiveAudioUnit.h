@@ -20,7 +20,32 @@ std::string backendName(AudioUnit unit);
 struct RefusedThread {
     std::string name;
     std::string reason;
+    bool stackRefused = false;  // for want of memory for its stack (toolkit::ThreadStart)
 };
 RefusedThread refusedThread();
+
+// Why the last audio start-up call failed, in terms a user can act on: what
+// the unit saw at the failing call, kept for whoever explains the failure.
+enum class StartCause {
+    None,                // nothing has failed
+    NoServer,            // no sound server answered at `address` (`reason`: the
+                         // system's words), and the fallback had no device either
+    NoServerNoFallback,  // the same, where no address is known
+    NoInputDevice,       // the server at `address` answered but has no input device
+    RateRefused,         // the input device refused 44100 Hz
+    ServerTimeout,       // the server at `address` took the connection, but did
+                         // not answer in time
+    ServerRefused,       // the server refused the recording (`reason`: its words)
+    OutOfMemory,         // the system refused the memory for the connection to
+                         // the sound server (`reason`: the system's words)
+    Other,               // anything else (`reason`: a technical message)
+};
+struct StartFailure {
+    StartCause cause = StartCause::None;
+    std::string address;
+    std::string reason;
+};
+// Set-up thread only.
+StartFailure startFailure();
 
 }  // namespace live_unit

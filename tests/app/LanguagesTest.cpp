@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/TunerWindow.h"
+#include "app/VelmoraTuner.h"
+#include "capture/unit/LiveAudioUnit.h"
 #include "tests/support/QtTestEnvironment.h"
 #include "toolkit/Controls.h"
 #include "toolkit/QtControls.h"
@@ -168,6 +170,21 @@ std::vector<Cut> cutTexts(TunerWindow& window) {
         }
     }
     return cut;
+}
+
+// The cause below the audio alert's text speaks the user's language too,
+// with the address and the system's words put in as they are.
+TEST_F(Languages, TheAudioAlertsCauseIsInTheUsersLanguage) {
+    using live_unit::StartCause;
+    const live_unit::StartFailure noServer{StartCause::NoServer, "unix:/run/user/0/pulse/native", "Connection refused"};
+    ASSERT_FALSE(install("de_DE").isEmpty());
+    EXPECT_EQ(VelmoraTuner::audioErrorCause(noServer),
+              "Ursache: Unter unix:/run/user/0/pulse/native hat kein Soundserver geantwortet (Connection refused).");
+    EXPECT_EQ(VelmoraTuner::audioErrorCause({StartCause::RateRefused, "", ""}),
+              "Ursache: Das Eingabegerät hat die Abtastrate von 44100 Hz abgelehnt.");
+    install("C");
+    EXPECT_EQ(VelmoraTuner::audioErrorCause(noServer),
+              "What went wrong: no sound server answered at unix:/run/user/0/pulse/native (Connection refused).");
 }
 
 TEST_F(Languages, EveryShippedLanguageFitsTheSmallestWindow) {

@@ -17,6 +17,13 @@ jack_env_start --rate "$rate" --keep-log "$E2E_ARTIFACTS" || e2e_fail "no JACK s
 
 if ((rate != 44100)); then
   e2e_open --title "$E2E_ALERT" "$app"
+  sleep 0.5
+  text=$(e2e_window_text "$E2E_WIN" alert)
+  # Below the alert's own text, what went wrong (letters only: OCR is close
+  # but not exact on small text).
+  want="What went wrong: the input device refused the rate of 44100 Hz."
+  [[ $(tr -cd '[:alnum:]' <<<"$text") == *"$(tr -cd '[:alnum:]' <<<"$want")"* ]] ||
+    e2e_fail "the alert does not read \"$want\" (read: $text)"
   e2e_close "$E2E_WIN" Return 255
   echo "PASS jack_only ($rate Hz): $(e2e_said 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"
   exit 0

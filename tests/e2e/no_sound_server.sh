@@ -20,14 +20,21 @@ title=$(xprop -id "$alert" _NET_WM_NAME)
 [[ $title == '_NET_WM_NAME(UTF8_STRING) = "Audio Initlization Error"' ]] || e2e_fail "the alert's title is not exact: $title"
 sleep 0.5
 text=$(e2e_window_text "$alert" alert)
-# The button's caption, read on its own: black on white, larger.
-button=$(x_ocr_line "$E2E_ARTIFACTS/alert.png" 40%x25%+8+6)
+# The button's caption, read on its own: black on white, larger. The strip
+# is in pixels, as tall as the button, whatever the height of the text above
+# it (the cause below the message takes more lines for a longer address; a
+# percentage would grow with it).
+button=$(x_ocr_line "$E2E_ARTIFACTS/alert.png" 140x30+8+4)
 [[ $(tr -cd '[:alpha:]' <<<"$button" | tr '[:upper:]' '[:lower:]') == quit ]] || e2e_fail "the alert's button does not read Quit (read: $button)"
 for words in "An error occured during audio initilization." "Please make sure your default audio input device is set to 44.1 Khz."; do
   # OCR is close but not exact on small text: compare letters only.
   want=$(tr -cd '[:alnum:]' <<<"$words")
   got=$(tr -cd '[:alnum:]' <<<"$text")
   [[ $got == *"$want"* ]] || e2e_fail "the alert does not read \"$words\" (read: $text)"
+done
+# What went wrong, below the text: nothing listens at the address.
+for words in "What went wrong: no sound server answered at" "(No such file or directory)."; do
+  [[ $(tr -cd '[:alnum:]' <<<"$text") == *"$(tr -cd '[:alnum:]' <<<"$words")"* ]] || e2e_fail "the alert does not read \"$words\" (read: $text)"
 done
 # The worker is started only after audio has started.
 e2e_has_thread fl-analysis && e2e_fail "an analysis worker is running"

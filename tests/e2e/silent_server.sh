@@ -54,5 +54,12 @@ elapsed=$(((seen - connected) / 1000000))
 # The wait is bounded at a few seconds; a loaded machine adds the time it
 # takes to draw the alert and to see it.
 ((elapsed < 20000)) || e2e_fail "the alert came $elapsed ms after the program connected"
+text=$(e2e_window_text "$alert" alert)
+# Below the alert's own text, what went wrong (letters only: OCR is close
+# but not exact on small text).
+for want in "What went wrong: the sound server at" "did not answer in time."; do
+  [[ $(tr -cd '[:alnum:]' <<<"$text") == *"$(tr -cd '[:alnum:]' <<<"$want")"* ]] ||
+    e2e_fail "the alert does not read \"$want\" (read: $text)"
+done
 e2e_close "$alert" Return 255
 echo "PASS silent_server: alert $elapsed ms after connecting; $(e2e_said 'CoreAudio Error InitAudio -[0-9]* line [0-9]*')"

@@ -63,6 +63,10 @@ add "an empty plural form" \
 add "a placeholder lost" \
   "swap translations/fretlume_de.ts '<translation>%1, gestimmt</translation>' '<translation>gestimmt</translation>'" \
   "placeholders [], the source has ['%1']"
+add "a text after a block marked read by programs" \
+  "swap app/ApplicationMain.cpp '// A refused thread' 'void shown() { toolkit::runAlertPanel(\"Sound gone\", \"Nothing came in\", \"Quit\"); }
+// A refused thread'" \
+  '"Nothing came in" is a text outside the translation system'
 add "a language without its file" "echo xx >>translations/LINGUAS" \
   'LINGUAS names xx, but translations/fretlume_xx.ts is missing'
 add "a file without its line" "cp translations/fretlume_de.ts translations/fretlume_nl.ts" \

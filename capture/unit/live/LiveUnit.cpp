@@ -93,6 +93,18 @@ OSStatus bindDevice(OpaqueAudioUnit* unit, AudioDeviceID id) {
 // The one refusal kept for live_unit::refusedThread. Set-up thread only.
 live_unit::RefusedThread refused;
 
+// The last failure of a call that reached a backend, for
+// live_unit::startFailure. Set-up thread only.
+live_unit::StartFailure lastFailure;
+
+// Keeps what a failed step means and passes its status on.
+OSStatus noted(Step step, OSStatus status) {
+    if (status != noErr) {
+        lastFailure = live_backend::describeFailure(step, status);
+    }
+    return status;
+}
+
 }  // namespace
 
 namespace live_backend {
@@ -100,6 +112,7 @@ namespace live_backend {
 void threadRefused(const char* name, int error) {
     refused.name = name;
     refused.reason = error != 0 ? toolkit::ThreadStart{error}.reason() : "no reason given";
+    refused.stackRefused = toolkit::stackWouldBeRefused();
 }
 
 OSStatus deliverBlock(OpaqueAudioUnit* unit, const BlockView& block) noexcept {
@@ -197,6 +210,8 @@ std::string backendName(AudioUnit unit) {
 
 RefusedThread refusedThread() { return refused; }
 
+StartFailure startFailure() { return lastFailure; }
+
 }  // namespace live_unit
 
 Component FindNextComponent(Component aComponent, ComponentDescription* looking) {
@@ -240,7 +255,7 @@ OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, uint32_t* io
         return kAudioUnitErr_InvalidParameter;
     }
     AudioDeviceID device = 0;
-    status = live_backend::findDefaultInputDevice(&device);
+    status = noted(Step::DefaultDevice, live_backend::findDefaultInputDevice(&device));
     if (status != noErr) {
         return status;
     }
@@ -273,7 +288,7 @@ OSStatus AudioUnitSetProperty(AudioUnit unit, AudioUnitPropertyID property, Audi
             if (!readValue(inData, inDataSize, &device)) {
                 return kAudioUnitErr_InvalidParameter;
             }
-            return bindDevice(unit, device);
+            return noted(Step::CurrentDevice, bindDevice(unit, device));
         }
         case Setting::ClientFormat: {
             AudioStreamBasicDescription format{};
@@ -376,7 +391,7 @@ OSStatus AudioOutputUnitStart(AudioUnit unit) {
         return noErr;
     }
     unit->stopRequested.store(false, std::memory_order_seq_cst);
-    const OSStatus status = unit->supervisor.start(unit->backend.get());
+    const OSStatus status = noted(Step::Start, unit->supervisor.start(unit->backend.get()));
     if (status != noErr) {
         return status;
     }

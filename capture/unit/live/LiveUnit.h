@@ -58,6 +58,7 @@
 #include <string>
 
 #include "capture/unit/AudioUnit.h"
+#include "capture/unit/LiveAudioUnit.h"
 #include "capture/unit/UnitRules.h"
 #include "capture/unit/live/Block.h"
 
@@ -183,6 +184,10 @@ inline void streamLost(OpaqueAudioUnit* unit) noexcept { unit->supervisor.stream
 // does nothing of it (FindUnit: no unit is found). The live set lets every
 // step through; the fake fails the one its script names.
 OSStatus beforeStep(Step step, const OpaqueAudioUnit* unit);
+
+// What a failed `step` that returned `status` means to the user, in the
+// terms of the set's backends (see live_unit::StartFailure). Set-up thread.
+live_unit::StartFailure describeFailure(Step step, OSStatus status);
 
 // The default input device, over the set's backends in the order they are
 // preferred. Set-up thread.

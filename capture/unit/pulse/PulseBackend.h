@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "capture/unit/AudioUnit.h"
 #include "capture/unit/live/LiveUnit.h"
@@ -115,6 +116,20 @@ private:
 // from; kPulseErr_NoServer when no server answered, and the caller may try
 // another backend. Set-up thread.
 OSStatus findDefaultSource(AudioDeviceID* out);
+
+// Where the last try to reach the server went, and, when the try or a
+// request on it failed, why: the system's words for a socket that could
+// not be reached, the library's for anything else ("" for a server that
+// did not answer in time). For the user, when audio cannot start.
+struct ServerAttempt {
+    std::string address;  // "unix:/run/user/1000/pulse/native", PULSE_SERVER's value; "" when unknown
+    std::string reason;
+};
+ServerAttempt lastAttempt();
+
+// With the loop locked: keeps what `context` tried, and why it failed with
+// the library's error number `error` (0: it did not answer in time).
+void noteAttempt(pa_context* context, int error);
 
 // The context the last findDefaultSource connected, if still unclaimed.
 // Set-up thread.

@@ -1,8 +1,16 @@
 // The server and its default source, over the sound server's own protocol.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "capture/unit/pulse/PulseBackend.h"
 #include "toolkit/Threads.h"
@@ -76,7 +84,84 @@ bool finish(Context* context, pa_operation* operation, const std::function<bool(
 // Set-up thread only.
 std::unique_ptr<Context> foundContext;
 
+// What lastAttempt gives. The supervisor's reconnects write it too.
+std::mutex attemptLock;
+ServerAttempt attempt;
+
+void keepAttempt(std::string address, std::string reason) {
+    const std::lock_guard<std::mutex> hold(attemptLock);
+    attempt = {std::move(address), std::move(reason)};
+}
+
+std::string systemWords(int error) {
+    char text[128];
+    return strerror_r(error, text, sizeof text);  // the GNU form: returns the text
+}
+
+// The address the context went to. Connected, the library says which.
+// Refused, it says only the last of the addresses it tried (the system-wide
+// socket), so the one the user's own server listens on is named instead:
+// PULSE_SERVER's, else the one in the runtime folder.
+std::string serverAddress(pa_context* context, bool connected) {
+    const char* server = pa_context_get_server(context);
+    if (connected && server != nullptr) {
+        return server;
+    }
+    // Read only on the set-up thread, and nothing here sets the environment.
+    const char* named = std::getenv("PULSE_SERVER");       // NOLINT(concurrency-mt-unsafe)
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
+    if (named != nullptr && *named != 0) {
+        return named;
+    }
+    if (runtime != nullptr && *runtime != 0) {
+        return std::string("unix:") + runtime + "/pulse/native";
+    }
+    return server != nullptr ? server : "";
+}
+
+// Why nothing answered at a local socket, in the system's words: the
+// library says "Connection refused" for a missing socket too.
+std::string socketReason(const std::string& address) {
+    constexpr const char kUnix[] = "unix:";
+    sockaddr_un peer{};
+    const std::string path = address.rfind(kUnix, 0) == 0 ? address.substr(sizeof kUnix - 1)
+                             : address.rfind('/', 0) == 0 ? address
+                                                          : std::string();
+    if (path.empty() || path.size() >= sizeof peer.sun_path) {
+        return {};
+    }
+    peer.sun_family = AF_UNIX;
+    std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return systemWords(errno);
+    }
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    const int error = errno;
+    close(fd);
+    return connected == 0 ? std::string() : systemWords(error);
+}
+
 }  // namespace
+
+ServerAttempt lastAttempt() {
+    const std::lock_guard<std::mutex> hold(attemptLock);
+    return attempt;
+}
+
+void noteAttempt(pa_context* context, int error) {
+    std::string address = serverAddress(context, pa_context_get_state(context) == PA_CONTEXT_READY);
+    std::string reason;
+    if (error != 0) {
+        if (libraryStatus(error) == kPulseErr_NoServer) {
+            reason = socketReason(address);
+        }
+        if (reason.empty()) {
+            reason = pa_strerror(error);
+        }
+    }
+    keepAttempt(std::move(address), std::move(reason));
+}
 
 OSStatus libraryStatus(int error) {
     switch (error) {
@@ -163,6 +248,7 @@ pa_threaded_mainloop* programLoop() {
 std::unique_ptr<Context> Context::connect(OSStatus* status) {
     pa_threaded_mainloop* loop = programLoop();
     if (loop == nullptr) {
+        keepAttempt({}, systemWords(ENOMEM));
         *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
@@ -175,6 +261,10 @@ std::unique_ptr<Context> Context::connect(OSStatus* status) {
     context->context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), kClientName, properties);
     pa_proplist_free(properties);
     if (context->context_ == nullptr) {
+        // The library makes a pool for the connection's blocks (64 MiB of
+        // address space), and tries a private one where shared memory is
+        // refused: only when both are refused is there no context.
+        keepAttempt({}, systemWords(ENOMEM));
         *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
@@ -182,14 +272,18 @@ std::unique_ptr<Context> Context::connect(OSStatus* status) {
     pa_context_set_state_callback(raw->context_, &Context::onState, raw);
     // Never starts a server: the desktop's sound server is the user's choice.
     if (pa_context_connect(raw->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        noteAttempt(raw->context_, pa_context_errno(raw->context_));
         *status = libraryStatus(pa_context_errno(raw->context_));
         return nullptr;  // the guard is released before the context ends
     }
     const bool ready = raw->waitUntil([raw] { return pa_context_get_state(raw->context_) == PA_CONTEXT_READY; });
     if (!ready) {
-        *status = raw->failed() ? libraryStatus(pa_context_errno(raw->context_)) : kAudioUnitErr_StreamBroken;
+        const int error = raw->failed() ? pa_context_errno(raw->context_) : 0;
+        noteAttempt(raw->context_, error);
+        *status = error != 0 ? libraryStatus(error) : kAudioUnitErr_StreamBroken;
         return nullptr;
     }
+    noteAttempt(raw->context_, 0);
     *status = noErr;
     return context;
 }

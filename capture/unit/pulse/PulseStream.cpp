@@ -193,9 +193,10 @@ OSStatus PulseInput::connectStream() {
     // No source name and no flag that pins the stream: it follows the default.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(stream_, nullptr, &attributes, flags) < 0) {
-        const OSStatus status = libraryStatus(pa_context_errno(context->get()));
+        const int error = pa_context_errno(context->get());
+        noteAttempt(context->get(), error);
         dropStream();
-        return status;
+        return libraryStatus(error);
     }
     pa_stream* stream = stream_;
     const bool settled = context->waitUntil([stream] {
@@ -204,6 +205,7 @@ OSStatus PulseInput::connectStream() {
     });
     if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
         const int error = pa_context_errno(context->get());
+        noteAttempt(context->get(), settled ? error : 0);
         dropStream();
         return settled ? libraryStatus(error) : kAudioUnitErr_StreamBroken;
     }

@@ -63,9 +63,16 @@ inline int caughtErrorKind() noexcept {
 #endif
 }
 
+// Keeps ALSA's library from printing its error lines (one for each device
+// it cannot open, on every probe) on standard error; RtAudio's ALSA path
+// passes them on from the library unasked. Any thread; the first call
+// installs it. Defined in RtAudioDevices.cpp.
+void silenceAlsaLibrary();
+
 // A library object on `api` that prints nothing: failures before a stream
 // is open are thrown (RtAudio 5) or only returned (RtAudio 6). May throw.
 inline std::unique_ptr<RtAudio> makeAudio(RtAudio::Api api) {
+    silenceAlsaLibrary();
 #if FRETLUME_RTAUDIO_RETURNS_ERRORS
     auto audio = std::make_unique<RtAudio>(api, RtAudioErrorCallback([](RtAudioErrorType, const std::string&) {}));
 #else

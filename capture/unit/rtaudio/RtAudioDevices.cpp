@@ -4,14 +4,78 @@
 // protocol answers: the default input device of the first compiled API that
 // has one. RtAudio's PulseAudio API is never asked: the native backend
 // speaks to such servers, and there is none here.
+#include <alsa/asoundlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "capture/unit/rtaudio/RtAudioBackend.h"
 
+namespace {
+
+// The first line ALSA's library had to say while the default device was
+// looked for, kept for the one line said when none was found.
+std::atomic<bool> keepingAlsaWords{false};
+std::mutex alsaWordsLock;
+std::string alsaWords;
+
+// ALSA's error handler: silent. Runs on whichever thread called into the
+// library, the audio thread too, so it only ever tries the lock.
+extern "C" void quietAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int error,
+                               const char* format, ...) {  // NOLINT(cert-dcl50-cpp): ALSA's handler type
+    if (!keepingAlsaWords.load(std::memory_order_acquire)) {
+        return;
+    }
+    const std::unique_lock<std::mutex> hold(alsaWordsLock, std::try_to_lock);
+    if (!hold.owns_lock() || !alsaWords.empty()) {
+        return;
+    }
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    alsaWords = text;
+    if (error != 0 && alsaWords.find(snd_strerror(error)) == std::string::npos) {
+        alsaWords += std::string(": ") + snd_strerror(error);
+    }
+}
+
+}  // namespace
+
+namespace rtaudio_compat {
+
+void silenceAlsaLibrary() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { snd_lib_error_set_handler(&quietAlsaError); });
+}
+
+}  // namespace rtaudio_compat
+
 namespace rtaudio_backend {
 
 namespace {
+
+// What was tried, one API after another, and why each gave no device: the
+// one line said in place of the libraries' own.
+void reportNoFallbackDevice(const std::vector<RtAudio::Api>& tried, const std::string& alsaSaid) {
+    std::string line = std::string(program_invocation_short_name) +
+                       ": no sound server answered, and no input device could be opened in its place either (";
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        line += (i == 0 ? "" : "; ") + RtAudio::getApiDisplayName(tried[i]) + ": ";
+        line += tried[i] == RtAudio::LINUX_ALSA && !alsaSaid.empty() ? alsaSaid : "no input device";
+    }
+    line += tried.empty() ? "no fallback compiled in)\n" : ")\n";
+    // One write, so that the line is never cut by another thread's output.
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
 
 // The device identifier packs the API above the device number; never 0.
 // RtAudio 6 counts its ids up from a small start, one for each device found.
@@ -82,12 +146,26 @@ OSStatus findDefaultInputDevice(AudioDeviceID* out) {
             order.push_back(api);
         }
     }
+    rtaudio_compat::silenceAlsaLibrary();
+    {
+        const std::lock_guard<std::mutex> hold(alsaWordsLock);
+        alsaWords.clear();
+    }
+    keepingAlsaWords.store(true, std::memory_order_release);
     for (RtAudio::Api api : order) {
         if (const auto number = defaultInputOf(api)) {
+            keepingAlsaWords.store(false, std::memory_order_release);
             *out = packDevice(api, *number);
             return noErr;
         }
     }
+    keepingAlsaWords.store(false, std::memory_order_release);
+    std::string said;
+    {
+        const std::lock_guard<std::mutex> hold(alsaWordsLock);
+        said = alsaWords;
+    }
+    reportNoFallbackDevice(order, said);
     return kAudioHardwareErr_NoInputDevice;
 }
 
