@@ -91,6 +91,9 @@ arm64_host_packages=(
 )
 arm64_target_packages=(
   qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev libjack-jackd2-dev
+  # The arm64 CMake files of Qt's translation tools, which name the tools of
+  # this machine (lupdate, lrelease come with qt6-l10n-tools above).
+  qt6-tools-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libspeexdsp-dev libaubio-dev
 )
