@@ -88,6 +88,9 @@ arm64_host_packages=(
   xvfb x11-utils xdotool imagemagick tesseract-ocr tesseract-ocr-eng
   pulseaudio pulseaudio-utils sox
   lintian devscripts
+  # The checks of the pages' paths and of the release's files, which the
+  # flavour's script tests run, read what git tracks.
+  git
 )
 arm64_target_packages=(
   qt6-base-dev libpulse-dev librtaudio-dev libasound2-dev libjack-jackd2-dev
