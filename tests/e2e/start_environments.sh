@@ -78,9 +78,17 @@ else
   e2e_play 113
 fi
 if [[ $case == display-unanswered ]]; then
-  # Xvfb's display plus 50: nothing listens there.
-  unanswered=":$((${DISPLAY#:} + 50))"
-  [[ ! -e /tmp/.X11-unix/X${unanswered#:} ]] || e2e_fail "display $unanswered is taken"
+  # A display nothing answers at: the first from Xvfb's plus 50 with no
+  # socket and no server answering (another X server of the machine, or of
+  # a chroot beside it, may hold one of them).
+  unanswered=
+  for ((n = ${DISPLAY#:} + 50; n < ${DISPLAY#:} + 150; n++)); do
+    if [[ ! -e /tmp/.X11-unix/X$n ]] && ! xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      unanswered=":$n"
+      break
+    fi
+  done
+  [[ -n $unanswered ]] || e2e_fail "no display number near $DISPLAY is free"
   expect="said:no display to open the window on: the display $unanswered does not answer; start the tuner from a desktop session"
   environment=(DISPLAY="$unanswered")
 fi
