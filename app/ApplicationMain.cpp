@@ -1,6 +1,5 @@
 #include "app/ApplicationMain.h"
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAccessible>
@@ -136,24 +135,9 @@ private:
     static inline std::string wayland_;   // WAYLAND_DISPLAY
 };
 
-// The system's words for a refused mapping, as a refused stack gets them.
-std::string noMemoryWords() {
-    char text[128];
-    return strerror_r(ENOMEM, text, sizeof text);  // the GNU form: returns the text
-}
-
-// Whether a mapping the size of a library and its neighbours is refused now
-// (ENOMEM: an address-space limit such as `ulimit -v`). Reserved only.
-bool addressSpaceShort() {
-    constexpr std::size_t kProbeBytes = std::size_t{16} << 20;
-    void* const probe =
-        mmap(nullptr, kProbeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe == MAP_FAILED) {
-        return errno == ENOMEM;
-    }
-    munmap(probe, kProbeBytes);
-    return false;
-}
+// A mapping the size of a library and its neighbours: refused, a plug-in
+// that did not load could not fit under an address-space limit.
+constexpr std::size_t kLibraryProbeBytes = std::size_t{16} << 20;
 
 void QtRefusals::noteDisplayAsked(int argc, char** argv) {
     // Not yet any thread of ours, and nothing sets the environment.
@@ -184,9 +168,9 @@ void QtRefusals::sayNoDisplay() {
     if (plugin.empty() && !displayUnanswered_.load(std::memory_order_acquire)) {
         // Found, but not loaded, and no display refused: its libraries did
         // not fit (an address-space limit), or are broken.
-        if (addressSpaceShort()) {
-            toolkit::reportRefusedMemory("Qt's plug-in for the window system \"" + unloaded + "\"", noMemoryWords(),
-                                         "the tuner cannot start");
+        if (toolkit::mappingWouldBeRefused(kLibraryProbeBytes)) {
+            toolkit::reportRefusedMemory("Qt's plug-in for the window system \"" + unloaded + "\"",
+                                         toolkit::systemWords(ENOMEM), "the tuner cannot start");
             return;
         }
         missing = "Qt could not load its plug-in for the window system \"" + unloaded + "\"";
@@ -213,7 +197,7 @@ void QtRefusals::sayNoDisplay() {
 void reportRefused(const std::string& thread, const std::string& reason, bool stackRefused,
                    const std::string& consequence) {
     if (stackRefused) {
-        toolkit::reportRefusedMemory("the stack of the thread " + thread, noMemoryWords(), consequence);
+        toolkit::reportRefusedMemory("the stack of the thread " + thread, toolkit::systemWords(ENOMEM), consequence);
     } else {
         toolkit::reportRefusedThread(thread, reason, consequence);
     }

@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cerrno>
-#include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "analysis/AnalysisWorker.h"
@@ -64,34 +62,15 @@ void VelmoraTuner::awakeFromNib() {
 
 namespace {
 
+// A text of the alerts in the user's language.
+QString alertText(const char* text) { return QCoreApplication::translate("Alert", text); }
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
 // The alerts' one button.
 std::string quitText() {
     //: The one button of an alert; pressing it ends the program
-    return QCoreApplication::translate("Alert", "Quit").toStdString();
-}
-
-// `text` with each %1, %2, ... replaced by that one of `values`, in one pass,
-// so that a value is put in as it is, never filled in again.
-std::string filledIn(const std::string& text, std::initializer_list<std::string> values) {
-    std::string filled;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t number = i + 1 < text.size() && text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9'
-                                       ? static_cast<std::size_t>(text[i + 1] - '0')
-                                       : 0;
-        if (number == 0 || number > values.size()) {
-            filled += text[i];
-            continue;
-        }
-        filled += *(values.begin() + (number - 1));
-        ++i;
-    }
-    return filled;
-}
-
-// The system's words for a refused mapping, as a refused stack gets them.
-std::string noMemoryWords() {
-    char text[128];
-    return strerror_r(ENOMEM, text, sizeof text);  // the GNU form: returns the text
+    return alertText(QT_TRANSLATE_NOOP("Alert", "Quit")).toStdString();
 }
 
 // What the causes below the audio alert say where the system gave no words.
@@ -101,51 +80,59 @@ const char* const kNoReason = QT_TRANSLATE_NOOP("Alert", "no reason given");
 const char* const kNoAudioReason =
     QT_TRANSLATE_NOOP("Alert", "the audio layer gave no reason; its error line is on standard output");
 
-// A text of the alerts in the user's language, as UTF-8.
-std::string alertText(const char* text) { return QCoreApplication::translate("Alert", text).toStdString(); }
-
 }  // namespace
 
+// The values go in through QString::arg, in one pass: an address or reason
+// that holds "%2" is put in as it stands, never filled in again.
 std::string VelmoraTuner::audioErrorCause(const live_unit::StartFailure& failure) {
     using live_unit::StartCause;
+    const QString address = fromUtf8(failure.address);
+    const QString reason = fromUtf8(failure.reason);
+    QString cause;
     switch (failure.cause) {
         case StartCause::NoServer:
             //: Shown below the audio alert's text, naming the real cause. %1 the server's address (e.g. unix:/run/user/1000/pulse/native), %2 the system's reason (e.g. 'Connection refused'). A sound server is PulseAudio or PipeWire.
-            return filledIn(
-                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: no sound server answered at %1 (%2).")),
-                {failure.address, failure.reason.empty() ? alertText(kNoReason) : failure.reason});
+            cause = alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: no sound server answered at %1 (%2)."))
+                        .arg(address, reason.isEmpty() ? alertText(kNoReason) : reason);
+            break;
         case StartCause::NoServerNoFallback:
             //: Below the audio alert's text. JACK and ALSA are names: keep them.
-            return alertText(QT_TRANSLATE_NOOP("Alert",
-                                               "What went wrong: no sound server answered, and no JACK server or ALSA "
-                                               "input device could be opened either."));
+            cause = alertText(QT_TRANSLATE_NOOP("Alert",
+                                                "What went wrong: no sound server answered, and no JACK server or ALSA "
+                                                "input device could be opened either."));
+            break;
         case StartCause::NoInputDevice:
             //: Below the audio alert's text; %1 the server's address. An input device is a microphone or line input.
-            return filledIn(
-                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server at %1 has no input device.")),
-                {failure.address});
+            cause =
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server at %1 has no input device."))
+                    .arg(address);
+            break;
         case StartCause::RateRefused:
             //: Below the audio alert's text. The rate is the sample rate.
-            return alertText(
+            cause = alertText(
                 QT_TRANSLATE_NOOP("Alert", "What went wrong: the input device refused the rate of 44100 Hz."));
+            break;
         case StartCause::ServerTimeout:
             //: Below the audio alert's text; %1 the server's address.
-            return filledIn(alertText(QT_TRANSLATE_NOOP(
-                                "Alert", "What went wrong: the sound server at %1 did not answer in time.")),
-                            {failure.address});
+            cause =
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server at %1 did not answer in time."))
+                    .arg(address);
+            break;
         case StartCause::ServerRefused:
             //: Below the audio alert's text; %1 the server's own message (e.g. 'Access denied').
-            return filledIn(
-                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server refused the recording: %1.")),
-                {failure.reason});
+            cause =
+                alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: the sound server refused the recording: %1."))
+                    .arg(reason);
+            break;
         case StartCause::OutOfMemory:
         case StartCause::Other:
         case StartCause::None:
+            //: Below the audio alert's text; %1 a technical message from the audio system, in English.
+            cause = alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: %1."))
+                        .arg(reason.isEmpty() ? alertText(kNoAudioReason) : reason);
             break;
     }
-    //: Below the audio alert's text; %1 a technical message from the audio system, in English.
-    return filledIn(alertText(QT_TRANSLATE_NOOP("Alert", "What went wrong: %1.")),
-                    {failure.reason.empty() ? alertText(kNoAudioReason) : failure.reason});
+    return cause.toStdString();
 }
 
 void VelmoraTuner::catchThreadError(const std::string& thread, const char* role, const std::string& reason,
@@ -153,21 +140,20 @@ void VelmoraTuner::catchThreadError(const std::string& thread, const char* role,
     if (stackRefused) {
         catchMemoryError("the stack of the thread " + thread,
                          //: Fills %2 of the text above
-                         QT_TRANSLATE_NOOP("Alert", "the stack of a thread it needs"), noMemoryWords());
+                         QT_TRANSLATE_NOOP("Alert", "the stack of a thread it needs"), toolkit::systemWords(ENOMEM));
     }
     // The line stays English in every language: programs read it.
     toolkit::reportRefusedThread(thread, reason, "the tuner cannot start");
-    const QString program = QString::fromLatin1(edition::kProgramName);
     //: Title of the alert shown when the system refuses the program something it needs (a thread, memory)
-    const QString title = QCoreApplication::translate("Alert", "The Tuner Cannot Start");
+    const QString title = alertText(QT_TRANSLATE_NOOP("Alert", "The Tuner Cannot Start"));
     //: %1 the program's name (Fretlume), %2 which thread (one of the three texts that follow, e.g. 'the display thread, which moves the needle'), %3 the thread's technical name (e.g. fl-display), %4 the system's own message (e.g. 'Resource temporarily unavailable'). A 'task' is a process or thread.
-    const QString message = QCoreApplication::translate("Alert",
-                                                        "The system refused %1 a thread it needs: %2 (%3).\n\n"
-                                                        "The system said: %4.\n\n"
-                                                        "The system's limit on tasks may be too low. Close other "
-                                                        "programs or raise the limit, then start %1 again.")
-                                .arg(program, QCoreApplication::translate("Alert", role),
-                                     QString::fromStdString(thread), QString::fromStdString(reason));
+    const QString message =
+        alertText(QT_TRANSLATE_NOOP("Alert",
+                                    "The system refused %1 a thread it needs: %2 (%3).\n\n"
+                                    "The system said: %4.\n\n"
+                                    "The system's limit on tasks may be too low. Close other "
+                                    "programs or raise the limit, then start %1 again."))
+            .arg(QString::fromLatin1(edition::kProgramName), alertText(role), fromUtf8(thread), fromUtf8(reason));
     toolkit::runAlertPanel(title.toStdString(), message.toStdString(), quitText());
     toolkit::exitProcess(kThreadErrorStatus);
 }
@@ -175,14 +161,15 @@ void VelmoraTuner::catchThreadError(const std::string& thread, const char* role,
 void VelmoraTuner::catchMemoryError(const std::string& what, const char* need, const std::string& reason) {
     // The line stays English in every language: programs read it.
     toolkit::reportRefusedMemory(what, reason, "the tuner cannot start");
-    const std::string message = filledIn(
-        //: %1 the program's name, %2 what the memory was for (one of the texts that follow), %3 the system's own message (e.g. 'Cannot allocate memory')
-        alertText(QT_TRANSLATE_NOOP("Alert",
-                                    "The system refused %1 the memory it needs: %2.\n\nThe system said: %3.\n\n"
-                                    "The system's limit on memory may be too low. Raise the limit, then start %1 "
-                                    "again.")),
-        {edition::kProgramName, alertText(need), reason});
-    toolkit::runAlertPanel(alertText(QT_TRANSLATE_NOOP("Alert", "The Tuner Cannot Start")), message, quitText());
+    //: %1 the program's name, %2 what the memory was for (one of the texts that follow), %3 the system's own message (e.g. 'Cannot allocate memory')
+    const QString message = alertText(QT_TRANSLATE_NOOP("Alert",
+                                                        "The system refused %1 the memory it needs: %2.\n\n"
+                                                        "The system said: %3.\n\n"
+                                                        "The system's limit on memory may be too low. Raise the "
+                                                        "limit, then start %1 again."))
+                                .arg(QString::fromLatin1(edition::kProgramName), alertText(need), fromUtf8(reason));
+    toolkit::runAlertPanel(alertText(QT_TRANSLATE_NOOP("Alert", "The Tuner Cannot Start")).toStdString(),
+                           message.toStdString(), quitText());
     toolkit::exitProcess(kThreadErrorStatus);
 }
 
@@ -192,19 +179,19 @@ void VelmoraTuner::catchAudioError() {
         catchMemoryError("the connection to the sound server",
                          //: Fills %2 of the text above
                          QT_TRANSLATE_NOOP("Alert", "the connection to the sound server"),
-                         failure.reason.empty() ? noMemoryWords() : failure.reason);
+                         failure.reason.empty() ? toolkit::systemWords(ENOMEM) : failure.reason);
     }
     // The alert's words are the program's own, as it has always shown them,
     // misspellings ("Initlization", "occured", "initilization", "Khz")
     // included: they are meant so, and the tests hold them to the letter.
     // Catalogues give other languages the meaning, correctly spelt.
     //: Title of the alert shown when audio input cannot be started. (The English source is misspelt on purpose; translate the meaning: 'Audio initialization error'.)
-    const QString title = QCoreApplication::translate("Alert", "Audio Initlization Error");
+    const QString title = alertText(QT_TRANSLATE_NOOP("Alert", "Audio Initlization Error"));
     //: Text of that alert; the English is misspelt on purpose: translate the meaning ('An error occurred during audio initialization. Please make sure your default audio input device is set to 44.1 kHz.'), correctly spelt, keeping the empty line between the two sentences.
-    const QString message = QCoreApplication::translate("Alert",
+    const QString message = alertText(QT_TRANSLATE_NOOP("Alert",
                                                         "An error occured during audio initilization.\n\n"
                                                         "Please make sure your default audio input device is set "
-                                                        "to 44.1 Khz.");
+                                                        "to 44.1 Khz."));
     toolkit::runAlertPanel(title.toStdString(), message.toStdString() + "\n\n" + audioErrorCause(failure), quitText());
     toolkit::exitProcess(-1);
 }

@@ -31,13 +31,12 @@ extern "C" void* runLaunch(void* argument) {
 
 }  // namespace
 
-std::string ThreadStart::reason() const {
-    if (started()) {
-        return {};
-    }
+std::string systemWords(int error) {
     char text[128];
     return strerror_r(error, text, sizeof text);  // the GNU form: returns the text
 }
+
+std::string ThreadStart::reason() const { return started() ? std::string() : systemWords(error); }
 
 namespace {
 
@@ -69,17 +68,19 @@ void reportRefusedMemory(const std::string& what, const std::string& reason, con
                    reason + "): " + consequence + "\n");
 }
 
-bool stackWouldBeRefused() {
+bool mappingWouldBeRefused(std::size_t bytes) {
     // Reserved only, never touched: what counts against an address-space
     // limit is the reservation.
     void* const probe =
-        mmap(nullptr, defaultStackBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (probe == MAP_FAILED) {
         return errno == ENOMEM;
     }
-    munmap(probe, defaultStackBytes());
+    munmap(probe, bytes);
     return false;
 }
+
+bool stackWouldBeRefused() { return mappingWouldBeRefused(defaultStackBytes()); }
 
 void fitThreadStacksToAddressLimit() {
     rlimit limit{};

@@ -22,6 +22,15 @@ struct ThreadStart {
     std::string reason() const;
 };
 
+// The system's words for an error number (strerror), e.g. "Cannot allocate
+// memory" for ENOMEM. Any thread.
+std::string systemWords(int error);
+
+// Whether the system would refuse a mapping of `bytes` now (ENOMEM: an
+// address-space limit such as `ulimit -v`). Reserved only, never touched,
+// and given back at once. Any thread.
+bool mappingWouldBeRefused(std::size_t bytes);
+
 // Whether the system would refuse the stack of a new thread now: a mapping
 // of the default stack size is refused (ENOMEM, an address-space limit
 // such as `ulimit -v`). What a thread refused with EAGAIN was refused for,

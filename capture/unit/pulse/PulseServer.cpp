@@ -93,11 +93,6 @@ void keepAttempt(std::string address, std::string reason) {
     attempt = {std::move(address), std::move(reason)};
 }
 
-std::string systemWords(int error) {
-    char text[128];
-    return strerror_r(error, text, sizeof text);  // the GNU form: returns the text
-}
-
 // The address the context went to. Connected, the library says which.
 // Refused, it says only the last of the addresses it tried (the system-wide
 // socket), so the one the user's own server listens on is named instead:
@@ -134,12 +129,12 @@ std::string socketReason(const std::string& address) {
     std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return systemWords(errno);
+        return toolkit::systemWords(errno);
     }
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     const int error = errno;
     close(fd);
-    return connected == 0 ? std::string() : systemWords(error);
+    return connected == 0 ? std::string() : toolkit::systemWords(error);
 }
 
 }  // namespace
@@ -248,7 +243,7 @@ pa_threaded_mainloop* programLoop() {
 std::unique_ptr<Context> Context::connect(OSStatus* status) {
     pa_threaded_mainloop* loop = programLoop();
     if (loop == nullptr) {
-        keepAttempt({}, systemWords(ENOMEM));
+        keepAttempt({}, toolkit::systemWords(ENOMEM));
         *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
@@ -264,7 +259,7 @@ std::unique_ptr<Context> Context::connect(OSStatus* status) {
         // The library makes a pool for the connection's blocks (64 MiB of
         // address space), and tries a private one where shared memory is
         // refused: only when both are refused is there no context.
-        keepAttempt({}, systemWords(ENOMEM));
+        keepAttempt({}, toolkit::systemWords(ENOMEM));
         *status = kPulseErr_OutOfMemory;
         return nullptr;
     }
