@@ -1,7 +1,6 @@
 #include "app/ApplicationMain.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -88,15 +87,14 @@ private:
     // On whichever thread asked for the thread.
     static void note(QtMsgType type, const QMessageLogContext& where, const QString& message) {
         // read by programs: Qt's own messages, matched as Qt writes them.
-        // Qt's own words, matched // read by programs
         static const QRegularExpression refusal(QStringLiteral("Thread creation error \\((.*)\\)"));
         static const QRegularExpression noPlugin(QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
+        static const QRegularExpression unloaded(QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
         if (const QRegularExpressionMatch match = refusal.match(message); match.hasMatch()) {
             const std::lock_guard<std::mutex> hold(lock_);
             reason_ = match.captured(1).toStdString();
             seen_.store(true, std::memory_order_release);
         }
-        static const QRegularExpression unloaded(QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
         if (const QRegularExpressionMatch match = noPlugin.match(message); match.hasMatch()) {
             const std::lock_guard<std::mutex> hold(lock_);
             missingPlugin_ = match.captured(1).toStdString();
@@ -186,10 +184,8 @@ void QtRefusals::sayNoDisplay() {
     } else {
         missing = "the display " + display_ + " does not answer";
     }
-    const std::string line = std::string(program_invocation_short_name) +
-                             ": no display to open the window on: " + missing +
-                             "; start the tuner from a desktop session\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    toolkit::sayOnStandardError("no display to open the window on: " + missing +
+                                "; start the tuner from a desktop session");
 }
 
 // A refused thread's line: for want of memory for its stack where that was
@@ -231,12 +227,9 @@ bool enoughOpenFiles() {
     if (limit.rlim_cur >= kFilesNeeded) {
         return true;
     }
-    // read by programs: the line on standard error, English in every language.
-    const std::string line = std::string(program_invocation_short_name) + ": the system allows only " +
-                             std::to_string(limit.rlim_cur) + " open files, and the tuner needs " +
-                             std::to_string(kFilesNeeded) +
-                             ": the tuner cannot start; raise the limit (ulimit -n), then start it again\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    toolkit::sayOnStandardError("the system allows only " + std::to_string(limit.rlim_cur) +
+                                " open files, and the tuner needs " + std::to_string(kFilesNeeded) +
+                                ": the tuner cannot start; raise the limit (ulimit -n), then start it again");
     return false;
 }
 

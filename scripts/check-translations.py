@@ -14,7 +14,7 @@
                or hears) stands inside a translation call
                (QCoreApplication::translate, tr, QT_TRANSLATE_NOOP,
                QT_TRANSLATE_N_NOOP, QT_TR_NOOP), or is handed to what
-               programs read (toolkit::reportRefusedThread, standard error),
+               programs read (toolkit::sayOnStandardError and the lines built on it),
                or its line, or the line before it, says "// read by programs"; with a
                colon ("// read by programs: ..."), every text from there to
                the end of the block it stands in.
@@ -35,8 +35,8 @@ PRODUCT_NAMES = {"Fretlume", "FretlumeClassic"}
 TRANSLATION_CALLS = ("translate", "tr", "QT_TRANSLATE_NOOP", "QT_TRANSLATE_N_NOOP", "QT_TR_NOOP",
                      "QT_TRANSLATE_NOOP3", "QT_TRANSLATE_N_NOOP3")
 # Calls whose words programs read, not people: they never change.
-PROGRAM_READ_CALLS = ("reportRefusedThread", "reportRefusedMemory", "reportRefused", "catchMemoryError", "fprintf",
-                      "qWarning", "qDebug", "qCritical", "createSignal")
+PROGRAM_READ_CALLS = ("sayOnStandardError", "reportRefusedThread", "reportRefusedMemory", "reportRefused",
+                      "catchMemoryError", "fprintf", "qWarning", "qDebug", "qCritical", "createSignal")
 # Setters of what a user sees or hears: even one word handed to them is a text.
 VISIBLE_SETTERS = ("setText", "setToolTip", "setAccessibleName", "setAccessibleDescription", "setWindowTitle",
                    "setInformativeText", "setDetailedText", "addButton", "setPlaceholderText", "setStatusTip",

@@ -40,11 +40,6 @@ std::string ThreadStart::reason() const { return started() ? std::string() : sys
 
 namespace {
 
-// One write, so that the line is never cut by another thread's output.
-void writeErrorLine(const std::string& line) {
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-}
-
 // The stack a thread started with default attributes gets.
 std::size_t defaultStackBytes() {
     pthread_attr_t attributes;
@@ -58,14 +53,17 @@ std::size_t defaultStackBytes() {
 
 }  // namespace
 
+void sayOnStandardError(const std::string& words) {
+    const std::string line = std::string(program_invocation_short_name) + ": " + words + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
 void reportRefusedThread(const std::string& name, const std::string& reason, const std::string& consequence) {
-    writeErrorLine(std::string(program_invocation_short_name) + ": the system refused the thread " + name + " (" +
-                   reason + "): " + consequence + "\n");
+    sayOnStandardError("the system refused the thread " + name + " (" + reason + "): " + consequence);
 }
 
 void reportRefusedMemory(const std::string& what, const std::string& reason, const std::string& consequence) {
-    writeErrorLine(std::string(program_invocation_short_name) + ": the system refused the memory for " + what + " (" +
-                   reason + "): " + consequence + "\n");
+    sayOnStandardError("the system refused the memory for " + what + " (" + reason + "): " + consequence);
 }
 
 bool mappingWouldBeRefused(std::size_t bytes) {

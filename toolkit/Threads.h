@@ -53,6 +53,11 @@ void fitThreadStacksToAddressLimit();
 // refusal `body` is dropped unrun and the caller decides what it means.
 ThreadStart startNamedThread(const char* name, std::function<void()> body);
 
+// Says `words` on standard error as one line, "PROGRAM: WORDS", in one
+// write, so that the line is never cut by another thread's output. English
+// in every language: programs read it. Any thread.
+void sayOnStandardError(const std::string& words);
+
 // Says on standard error, in one line, that the system refused the thread
 // `name`, why (`reason`, the system's words) and what that means for the
 // user (`consequence`): "PROGRAM: the system refused the thread NAME

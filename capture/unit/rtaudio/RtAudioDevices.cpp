@@ -5,7 +5,6 @@
 // has one. RtAudio's PulseAudio API is never asked: the native backend
 // speaks to such servers, and there is none here.
 #include <alsa/asoundlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "capture/unit/rtaudio/RtAudioBackend.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -66,15 +66,13 @@ namespace {
 // What was tried, one API after another, and why each gave no device: the
 // one line said in place of the libraries' own.
 void reportNoFallbackDevice(const std::vector<RtAudio::Api>& tried, const std::string& alsaSaid) {
-    std::string line = std::string(program_invocation_short_name) +
-                       ": no sound server answered, and no input device could be opened in its place either (";
+    std::string line = "no sound server answered, and no input device could be opened in its place either (";
     for (std::size_t i = 0; i < tried.size(); ++i) {
         line += (i == 0 ? "" : "; ") + RtAudio::getApiDisplayName(tried[i]) + ": ";
         line += tried[i] == RtAudio::LINUX_ALSA && !alsaSaid.empty() ? alsaSaid : "no input device";
     }
-    line += tried.empty() ? "no fallback compiled in)\n" : ")\n";
-    // One write, so that the line is never cut by another thread's output.
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    line += tried.empty() ? "no fallback compiled in)" : ")";
+    toolkit::sayOnStandardError(line);
 }
 
 // The device identifier packs the API above the device number; never 0.
