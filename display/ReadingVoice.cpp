@@ -17,11 +17,6 @@ toolkit::Reading readingOf(std::string_view note, int32_t mode, int32_t target, 
     return {note, pitch, std::abs(target - kNeedleInTune), part};
 }
 
-std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, char* out, std::size_t size,
-                         ReadingPart part) {
-    return toolkit::englishWords(readingOf(note, mode, target, part), out, size);
-}
-
 ReadingVoice::Say ReadingVoice::tick(const std::string* note, int32_t mode, int32_t target) {
     if (note == nullptr && held_.note == nullptr) {
         return Say::Nothing;

@@ -26,7 +26,6 @@
 // Display thread only; allocates nothing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,11 +44,6 @@ using ReadingPart = toolkit::Reading::Part;
 // 2 in tune) and the needle target, whose distance from 50 is the cents.
 // A mode other than 0..2 gives the note's name alone.
 toolkit::Reading readingOf(std::string_view note, int32_t mode, int32_t target, ReadingPart part = ReadingPart::Whole);
-
-// The same reading in English words (toolkit::englishWords): written into
-// `out` (cut to fit, no terminator); returns the length.
-std::size_t readingWords(std::string_view note, int32_t mode, int32_t target, char* out, std::size_t size,
-                         ReadingPart part = ReadingPart::Whole);
 
 class ReadingVoice {
 public:

@@ -42,12 +42,14 @@ TEST(ReadingWords, NoteStateAndCentsFromTheNeedleTarget) {
     };
     for (const WordsCase& c : cases) {
         char out[48];
-        const std::size_t length = display::readingWords(c.note, c.mode, c.target, out, sizeof out, c.part);
+        const std::size_t length =
+            toolkit::englishWords(display::readingOf(c.note, c.mode, c.target, c.part), out, sizeof out);
         EXPECT_EQ(std::string(out, length), c.words);
     }
     // Cut to fit, never past the buffer.
     char small[8];
-    EXPECT_EQ(std::string(small, display::readingWords("E2", display::kModeSharp, 91, small, sizeof small)),
+    EXPECT_EQ(std::string(
+                  small, toolkit::englishWords(display::readingOf("E2", display::kModeSharp, 91), small, sizeof small)),
               "E2, shar");
 }
 
